@@ -1,0 +1,17 @@
+#pragma once
+
+#include "harvest/file_table.h"
+#include "run/run_settings.h"
+#include "run/work_memory.h"
+
+namespace korvada {
+
+// Writes the output database from KEYWORDS.SRT and the paragraphs of
+// KORVADA.TXT: the INDEX record, then one record per keyword holding every
+// paragraph that mentions it. Switches SlowMode on when the text does not
+// fit in the work memory. The old database is replaced only once the new
+// one is complete.
+void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
+                      WorkMemory& memory);
+
+}  // namespace korvada

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/text_file.h"
+#include "harvest/file_table.h"
+#include "run/run_settings.h"
+#include "run/work_memory.h"
+
+namespace korvada {
+
+// The paragraphs of KORVADA.TXT, numbered from 1; each ends with its closing
+// blank line. Fast mode holds the text in memory and finds a paragraph by
+// index; slow mode keeps only where each paragraph starts in the file, found
+// as far as the references have asked for.
+class ParagraphStore {
+ public:
+  ParagraphStore(const RunSettings& settings, WorkMemory& memory);
+
+  // Opens KORVADA.TXT and loads it, charging one ParagraphRecord per
+  // paragraph (plus the head) and one LineRecord per line plus one per
+  // paragraph. True when the whole text was loaded and more than 4096 bytes
+  // are still free; otherwise the loaded part is released.
+  bool LoadText();
+  // From now on every paragraph is read from the file.
+  void UseSlowMode() { slow_mode_ = true; }
+  // Makes paragraph n current; 0 means paragraph 1, a number beyond the
+  // last paragraph means one with no lines.
+  void SeekParagraph(std::uint32_t n);
+  // Writes the current paragraph without its closing blank line, the footer
+  // naming `file_name` and "--".
+  void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
+  void Close() { text_file_->Close(); }
+
+ private:
+  void ReadParagraph(ShortString& line);
+  void ForgetText();
+  // Slow mode: the file offset where paragraph `n` (at least 1) starts, or
+  // the end of the file when it has fewer paragraphs.
+  std::uint64_t SlowParagraphStart(std::uint32_t n);
+
+  const RunSettings& settings_;
+  WorkMemory& memory_;
+  std::optional<dos::DosTextReader> text_file_;
+  bool slow_mode_ = false;
+
+  // Fast mode: every line's bytes one after another; line i spans
+  // [line_starts_[i], line_starts_[i + 1]). Paragraph p holds lines
+  // [first_lines_[p - 1], first_lines_[p]); the entry after the last
+  // paragraph stands for the record that holds no paragraph.
+  std::string text_;
+  std::vector<std::uint32_t> line_starts_;
+  std::vector<std::uint32_t> first_lines_;
+  std::uint32_t current_ = 1;
+
+  // Slow mode: paragraph_starts_[p - 1] is where paragraph p starts.
+  std::vector<std::uint64_t> paragraph_starts_;
+  std::optional<std::uint64_t> end_offset_;
+};
+
+}  // namespace korvada

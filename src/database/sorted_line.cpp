@@ -1,0 +1,30 @@
+#include "database/sorted_line.h"
+
+#include "run/command_line.h"
+#include "text/string_ops.h"
+
+namespace korvada {
+
+namespace {
+std::uint32_t NumberOrOne(std::string_view text) {
+  return ParseNumber(text, /*allow_leading_spaces=*/true).value_or(1);
+}
+}  // namespace
+
+SortedReference ParseSortedLine(std::string_view line) {
+  const ShortString source(ShortString::kMaxCapacity, line);
+  SortedReference reference;
+  ShortString file_index;
+  ShortString paragraph_no;
+  std::uint8_t pos = 1;
+  ExtractWord(reference.keyword, source, " ", pos);
+  ExtractWord(reference.dateCode, source, " ", pos);
+  ExtractWord(file_index, source, " ", pos);
+  ExtractWord(paragraph_no, source, " ", pos);
+  reference.fileIndex =
+      static_cast<std::uint16_t>(NumberOrOne(file_index.view()) & 0xFFFF);
+  reference.paragraphNo = NumberOrOne(paragraph_no.view());
+  return reference;
+}
+
+}  // namespace korvada

@@ -1,0 +1,24 @@
+#include "dos/date_time.h"
+
+namespace korvada::dos {
+
+std::uint32_t DosStampFromHostTime(std::time_t t) {
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) {
+    return t < 0 ? kEarliestDosStamp : kLatestDosStamp;
+  }
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return kEarliestDosStamp;
+  if (year > 2107) return kLatestDosStamp;
+  return PackDosStamp(year, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec);
+}
+
+DosDate TodaysDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DosDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace korvada::dos

@@ -1,0 +1,90 @@
+#include "dos/dir_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "dos/date_time.h"
+#include "dos/dos_error.h"
+#include "dos/host_path.h"
+#include "dos/wildcard.h"
+
+namespace korvada::dos {
+
+bool ReadEntry(const std::string& host_path, std::string_view name,
+               DirEntry& entry) {
+  entry.name = std::string(name);
+  entry.attributes = 0;
+  struct stat info;
+  if (stat(host_path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      if (access(host_path.c_str(), W_OK) != 0) entry.attributes |= kReadOnly;
+    } else if (S_ISDIR(info.st_mode)) {
+      entry.attributes |= kDirectory;
+    } else {
+      entry.attributes |= kSystem;
+    }
+  } else if (lstat(host_path.c_str(), &info) == 0) {
+    entry.attributes |= kSystem;  // a link that leads nowhere
+  } else {
+    return false;
+  }
+  if (!name.empty() && name[0] == '.') entry.attributes |= kHidden;
+  entry.stamp = DosStampFromHostTime(info.st_mtime);
+  return true;
+}
+
+int DirectorySearch::FindFirst(std::string_view dos_pattern,
+                               std::uint8_t attribute_mask) {
+  matches_.clear();
+  next_ = 0;
+  size_t split = DrivePrefixLength(dos_pattern);
+  for (size_t i = dos_pattern.size(); i > split; --i) {
+    if (IsDosSeparator(dos_pattern[i - 1])) {
+      split = i;
+      break;
+    }
+  }
+  const std::string_view name_pattern = dos_pattern.substr(split);
+  const HostPath dir = ResolveDosPath(dos_pattern.substr(0, split));
+  if (dir.error != 0) return dir.error;
+
+  struct stat info;
+  if (stat(dir.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Code(DosError::kPathNotFound);
+  }
+  DIR* handle = opendir(dir.path.c_str());
+  if (handle == nullptr) {
+    return Code(errno == EACCES ? DosError::kAccessDenied
+                                : DosError::kPathNotFound);
+  }
+  while (const dirent* raw = readdir(handle)) {
+    const std::string_view name = raw->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchesPattern(name, name_pattern)) continue;
+    DirEntry entry;
+    if (!ReadEntry(JoinHostPath(dir.path == "." ? "" : dir.path, name), name,
+                   entry)) {
+      continue;
+    }
+    if (AttributesMatch(entry.attributes, attribute_mask)) {
+      matches_.push_back(std::move(entry));
+    }
+  }
+  closedir(handle);
+  std::sort(
+      matches_.begin(), matches_.end(),
+      [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return FindNext();
+}
+
+int DirectorySearch::FindNext() {
+  if (next_ >= matches_.size()) return Code(DosError::kNoMoreFiles);
+  ++next_;
+  return 0;
+}
+
+}  // namespace korvada::dos

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvada::dos {
+
+// DOS attribute bits of a directory entry.
+enum Attribute : std::uint8_t {
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kVolumeLabel = 0x08,
+  kDirectory = 0x10,
+  kArchive = 0x20,
+};
+
+// Mask 0 finds ordinary files only; 0x3F finds every kind of entry.
+constexpr std::uint8_t kOrdinaryFilesOnly = 0x00;
+constexpr std::uint8_t kAnyEntry = 0x3F;
+
+struct DirEntry {
+  std::string name;  // the host name of the entry
+  std::uint32_t stamp = 0;
+  std::uint8_t attributes = 0;
+};
+
+// Hidden, system and directory entries match only when the mask has their
+// bit; ordinary, read-only and archived files always match.
+constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
+  return (attributes & (kHidden | kSystem | kDirectory) & ~mask) == 0;
+}
+
+// FindFirst/FindNext over one directory. The matches come in ascending byte
+// order of their host names. Errors: 3 when the directory part is missing
+// or not a directory, 5 when it cannot be read, 15 for a bad drive, 18 when
+// nothing (more) matches.
+class DirectorySearch {
+ public:
+  // Returns 0 when `entry()` holds the first match, otherwise the DOS error.
+  int FindFirst(std::string_view dos_pattern, std::uint8_t attribute_mask);
+  // Returns 0 when `entry()` holds the next match, otherwise 18.
+  int FindNext();
+  const DirEntry& entry() const { return matches_[next_ - 1]; }
+
+ private:
+  std::vector<DirEntry> matches_;
+  size_t next_ = 0;
+};
+
+// The attributes and stamp of the host entry at `host_path`, named `name`.
+// False when the entry does not exist at all.
+bool ReadEntry(const std::string& host_path, std::string_view name,
+               DirEntry& entry);
+
+}  // namespace korvada::dos

@@ -1,0 +1,120 @@
+#include "dos/dos_error.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace korvada::dos {
+
+namespace {
+
+struct ErrorEntry {
+  int code;
+  std::string_view text;
+};
+
+constexpr ErrorEntry kErrorTexts[] = {
+    {1, "Invalid function number"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {150, "Disk is write-protected"},
+    {151, "Unknown unit"},
+    {152, "Drive not ready"},
+    {153, "Unknown command"},
+    {154, "CRC error in data"},
+    {155, "Bad drive request structure length"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector not found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Invalid floating point operation"},
+    {208, "Overlay manager not installed"},
+    {209, "Overlay file read error"},
+    {210, "Object not initialized"},
+};
+
+}  // namespace
+
+RunTimeError::RunTimeError(int code, Operation operation, std::string name)
+    : code_(code), operation_(operation), name_(std::move(name)) {
+  message_ = "Error " + std::to_string(code_) + " while " +
+             std::string(OperationWord(operation_)) + " " + name_;
+}
+
+void RaiseRunTimeError(int code, Operation operation, std::string_view name) {
+  throw RunTimeError(code, operation, std::string(name));
+}
+
+void RaiseRunTimeError(DosError error, Operation operation,
+                       std::string_view name) {
+  RaiseRunTimeError(Code(error), operation, name);
+}
+
+std::string_view ErrorText(int code) {
+  for (const ErrorEntry& entry : kErrorTexts) {
+    if (entry.code == code) return entry.text;
+  }
+  return "Unknown error";
+}
+
+std::string_view OperationWord(Operation operation) {
+  switch (operation) {
+    case Operation::kOpening:
+      return "opening";
+    case Operation::kCreating:
+      return "creating";
+    case Operation::kReading:
+      return "reading";
+    case Operation::kWriting:
+      return "writing";
+    case Operation::kDeleting:
+      return "deleting";
+    case Operation::kSearching:
+      return "searching";
+    case Operation::kAllocating:
+      return "allocating";
+  }
+  return "using";
+}
+
+std::string FormatRunTimeReport(const RunTimeError& error) {
+  // The segment:offset pair only tells the operations apart.
+  char location[16];
+  std::snprintf(location, sizeof location, "%04X:%04X", 1u,
+                0x10u * (static_cast<unsigned>(error.operation()) + 1u));
+  std::string report = "\n";
+  report += "The program ended in an error.\n";
+  report += "Reported by the KORVADA run-time error handler.\n";
+  report += "Error " + std::to_string(error.code()) + ": ";
+  report += ErrorText(error.code());
+  report += "\n";
+  report += "While ";
+  report += OperationWord(error.operation());
+  report += " " + error.name() + " (at " + location + ")\n";
+  return report;
+}
+
+}  // namespace korvada::dos

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace korvada::dos {
+
+// DOS error and run-time error numbers that the program raises or tests.
+enum class DosError : int {
+  kNone = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kHeapOverflow = 203,
+};
+
+constexpr int Code(DosError e) { return static_cast<int>(e); }
+
+// What the failing operation was doing; named in the error report.
+enum class Operation {
+  kOpening,
+  kCreating,
+  kReading,
+  kWriting,
+  kDeleting,
+  kSearching,
+  kAllocating,
+};
+
+// The one way a failed file operation or allocation ends the run. It is
+// caught once, in main, which prints FormatRunTimeReport and exits with
+// `code` as the status.
+class RunTimeError : public std::exception {
+ public:
+  RunTimeError(int code, Operation operation, std::string name);
+  int code() const { return code_; }
+  Operation operation() const { return operation_; }
+  const std::string& name() const { return name_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  int code_;
+  Operation operation_;
+  std::string name_;
+  std::string message_;
+};
+
+[[noreturn]] void RaiseRunTimeError(int code, Operation operation,
+                                    std::string_view name);
+[[noreturn]] void RaiseRunTimeError(DosError error, Operation operation,
+                                    std::string_view name);
+
+// The interpretation of an error number; "Unknown error" for any other.
+std::string_view ErrorText(int code);
+std::string_view OperationWord(Operation operation);
+// The five report lines, each ended by "\n".
+std::string FormatRunTimeReport(const RunTimeError& error);
+
+}  // namespace korvada::dos

@@ -1,0 +1,61 @@
+#include "dos/errno_map.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+
+namespace korvada::dos {
+
+namespace {
+
+struct ErrnoEntry {
+  int error_number;
+  DosError dos_error;
+};
+
+constexpr ErrnoEntry kErrnoTable[] = {
+    {ENOTDIR, DosError::kPathNotFound},
+    {ENAMETOOLONG, DosError::kPathNotFound},
+    {ELOOP, DosError::kPathNotFound},
+    {EACCES, DosError::kAccessDenied},
+    {EPERM, DosError::kAccessDenied},
+    {EROFS, DosError::kAccessDenied},
+    {EISDIR, DosError::kAccessDenied},
+    {ETXTBSY, DosError::kAccessDenied},
+    {EEXIST, DosError::kAccessDenied},
+    {EMFILE, DosError::kTooManyOpenFiles},
+    {ENFILE, DosError::kTooManyOpenFiles},
+    {ENOSPC, DosError::kDiskWriteError},
+    {EFBIG, DosError::kDiskWriteError},
+    {EIO, DosError::kDiskWriteError},
+};
+
+bool ParentDirectoryExists(const std::string& host_path) {
+  std::string parent = host_path;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  if (slash == std::string::npos) {
+    parent = ".";
+  } else {
+    parent.erase(slash == 0 ? 1 : slash);
+  }
+  struct stat info;
+  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int error_number, const std::string& host_path) {
+  if (error_number == ENOENT) {
+    return Code(ParentDirectoryExists(host_path) ? DosError::kFileNotFound
+                                                 : DosError::kPathNotFound);
+  }
+  for (const ErrnoEntry& entry : kErrnoTable) {
+    if (entry.error_number == error_number) return Code(entry.dos_error);
+  }
+  return Code(DosError::kAccessDenied);
+}
+
+}  // namespace korvada::dos

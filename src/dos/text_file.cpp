@@ -1,0 +1,231 @@
+#include "dos/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "dos/errno_map.h"
+#include "dos/host_path.h"
+
+namespace korvada::dos {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = 0x1A;
+
+HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
+  HostPath host = ResolveDosPath(dos_name);
+  if (host.error != 0) RaiseRunTimeError(host.error, operation, dos_name);
+  return host;
+}
+
+[[noreturn]] void RaiseFromErrno(int error_number, const std::string& host,
+                                 Operation operation,
+                                 std::string_view dos_name) {
+  RaiseRunTimeError(DosErrorFromErrno(error_number, host), operation, dos_name);
+}
+
+bool EndsWithSeparator(std::string_view dos_name) {
+  return !dos_name.empty() && IsDosSeparator(dos_name.back());
+}
+
+std::string DirectoryOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return host_path.substr(0, slash == 0 ? 1 : slash + 1);
+}
+
+std::string BaseNameOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+// A fresh hidden name beside `final_path`, so no directory search sees it.
+std::string UnfinishedNameFor(const std::string& final_path) {
+  static std::atomic<unsigned> counter{0};
+  return DirectoryOf(final_path) + "." + BaseNameOf(final_path) + "." +
+         std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+}
+
+}  // namespace
+
+DosTextReader::DosTextReader(std::string_view dos_name) : name_(dos_name) {
+  const HostPath host = ResolveOrRaise(dos_name, Operation::kOpening);
+  fd_ = open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
+  struct stat info;
+  if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
+  }
+  buffer_.reserve(kBufferSize);
+}
+
+DosTextReader::~DosTextReader() { Close(); }
+
+void DosTextReader::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void DosTextReader::Fill() {
+  buffer_start_ += buffer_.size();
+  buffer_pos_ = 0;
+  buffer_.resize(kBufferSize);
+  ssize_t got;
+  do {
+    got = read(fd_, buffer_.data(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    buffer_.clear();
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+  }
+  buffer_.resize(static_cast<size_t>(got));
+  if (got == 0) physical_end_ = true;
+}
+
+int DosTextReader::Peek() {
+  if (buffer_pos_ >= buffer_.size()) {
+    if (physical_end_) return -1;
+    Fill();
+    if (buffer_.empty()) return -1;
+  }
+  return static_cast<unsigned char>(buffer_[buffer_pos_]);
+}
+
+bool DosTextReader::AtEnd() {
+  const int c = Peek();
+  return c < 0 || c == kCtrlZ;
+}
+
+void DosTextReader::ReadLine(ShortString& line) {
+  std::string& text = line.mutable_str();
+  text.clear();
+  const size_t capacity = static_cast<size_t>(line.capacity());
+  for (;;) {
+    const int c = Peek();
+    if (c < 0 || c == kCtrlZ) return;
+    ++buffer_pos_;
+    if (c == '\n') return;
+    if (c == '\r') {
+      if (Peek() == '\n') ++buffer_pos_;
+      return;
+    }
+    if (text.size() < capacity) text.push_back(static_cast<char>(c));
+  }
+}
+
+void DosTextReader::SeekTo(std::uint64_t offset) {
+  if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_.size()) {
+    buffer_pos_ = static_cast<size_t>(offset - buffer_start_);
+    return;
+  }
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+  }
+  buffer_.clear();
+  buffer_pos_ = 0;
+  buffer_start_ = offset;
+  physical_end_ = false;
+}
+
+DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
+    : name_(dos_name), mode_(mode) {
+  const HostPath host = ResolveOrRaise(dos_name, Operation::kCreating);
+  if (EndsWithSeparator(dos_name)) {
+    RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
+  }
+  host_path_ = host.path;
+  if (mode_ == Mode::kReplace) {
+    // Fail on the name itself as a plain create would, before any text.
+    const std::string dir = DirectoryOf(host.path);
+    struct stat info;
+    if (stat(dir.empty() ? "." : dir.c_str(), &info) != 0 ||
+        !S_ISDIR(info.st_mode)) {
+      RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
+    }
+    if (stat(host.path.c_str(), &info) == 0 &&
+        (S_ISDIR(info.st_mode) || access(host.path.c_str(), W_OK) != 0)) {
+      RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
+    }
+    final_path_ = host.path;
+    host_path_ = UnfinishedNameFor(final_path_);
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                    (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
+  fd_ = open(host_path_.c_str(), flags, 0666);
+  if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
+  buffer_.reserve(kBufferSize);
+}
+
+DosTextWriter::~DosTextWriter() {
+  if (fd_ < 0) return;
+  if (mode_ == Mode::kReplace) {
+    close(fd_);
+    unlink(host_path_.c_str());
+    return;
+  }
+  try {
+    FlushBuffer();
+  } catch (const RunTimeError&) {
+    // Already ending the run; the first error is the one reported.
+  }
+  close(fd_);
+}
+
+void DosTextWriter::FlushBuffer() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t wrote =
+        write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      buffer_.clear();
+      RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  buffer_.clear();
+}
+
+void DosTextWriter::Write(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) FlushBuffer();
+}
+
+void DosTextWriter::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void DosTextWriter::Close() {
+  if (fd_ < 0) return;
+  FlushBuffer();
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    if (mode_ == Mode::kReplace) unlink(host_path_.c_str());
+    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+  }
+  if (mode_ == Mode::kReplace &&
+      rename(host_path_.c_str(), final_path_.c_str()) != 0) {
+    const int error_number = errno;
+    unlink(host_path_.c_str());
+    RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
+  }
+}
+
+void DeleteDosFile(std::string_view dos_name) {
+  const HostPath host = ResolveOrRaise(dos_name, Operation::kDeleting);
+  if (unlink(host.path.c_str()) != 0) {
+    RaiseFromErrno(errno, host.path, Operation::kDeleting, dos_name);
+  }
+}
+
+}  // namespace korvada::dos

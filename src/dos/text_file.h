@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/short_string.h"
+
+namespace korvada::dos {
+
+// A DOS text file opened for reading. A line ends at CR LF, CR or LF; a
+// Ctrl-Z byte or the physical end is the end of the file. Failures end the
+// run through the run-time error path.
+class DosTextReader {
+ public:
+  explicit DosTextReader(std::string_view dos_name);
+  ~DosTextReader();
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+
+  // Reads one line into `line`, keeping at most its capacity and skipping
+  // the rest of the line. At the end of the file the line is empty.
+  void ReadLine(ShortString& line);
+  // True when the next byte is Ctrl-Z or there is none.
+  bool AtEnd();
+  // The offset of the next byte to be read.
+  std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
+  // Goes to `offset` (0 is the start, as when the file is reopened).
+  void SeekTo(std::uint64_t offset);
+  void Close();
+  const std::string& name() const { return name_; }
+
+ private:
+  int Peek();
+  void Fill();
+
+  std::string name_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t buffer_pos_ = 0;
+  std::uint64_t buffer_start_ = 0;
+  bool physical_end_ = false;
+};
+
+// A DOS text file opened for writing; lines end with CR LF. In `kReplace`
+// mode the text goes to a hidden file beside `dos_name` that Close() renames
+// onto it, so the old file stays whole until the new one is complete; if the
+// writer is destroyed before Close(), the unfinished file is removed.
+class DosTextWriter {
+ public:
+  enum class Mode { kTruncate, kReplace };
+
+  explicit DosTextWriter(std::string_view dos_name,
+                         Mode mode = Mode::kTruncate);
+  // Flushes and closes what is still open; never raises.
+  ~DosTextWriter();
+  DosTextWriter(const DosTextWriter&) = delete;
+  DosTextWriter& operator=(const DosTextWriter&) = delete;
+
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text = {});
+  void Close();
+
+ private:
+  void FlushBuffer();
+
+  std::string name_;
+  Mode mode_;
+  std::string host_path_;   // where the text goes
+  std::string final_path_;  // kReplace: the name it gets when complete
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// Deletes a file; a failure ends the run with its DOS error.
+void DeleteDosFile(std::string_view dos_name);
+
+}  // namespace korvada::dos

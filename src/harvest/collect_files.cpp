@@ -1,0 +1,104 @@
+#include "harvest/collect_files.h"
+
+#include <vector>
+
+#include "dos/console.h"
+#include "dos/dir_search.h"
+#include "harvest/keyword_test.h"
+#include "run/memory_guard.h"
+#include "run/program_exit.h"
+#include "run/work_files.h"
+#include "text/string_ops.h"
+
+namespace korvada {
+
+namespace {
+constexpr int kLineWidth = 80;
+
+std::uint16_t DayNumber(const dos::DosDate& date) {
+  return static_cast<std::uint16_t>(365u * static_cast<unsigned>(date.year) +
+                                    30u * static_cast<unsigned>(date.month) +
+                                    static_cast<unsigned>(date.day));
+}
+}  // namespace
+
+std::uint16_t ApproximateAge(const dos::DosDate& today,
+                             const dos::DosDate& file) {
+  return static_cast<std::uint16_t>(DayNumber(today) - DayNumber(file));
+}
+
+std::string DateCode(const dos::DosDate& date) {
+  return {DateChar(static_cast<std::uint16_t>(date.year % 100)),
+          DateChar(static_cast<std::uint16_t>(date.month)),
+          DateChar(static_cast<std::uint16_t>(date.day))};
+}
+
+void ProcessFile(CollectionState& state, const std::string& name,
+                 const dos::DosDate& date) {
+  const bool quiet = state.settings.QuietMode;
+  dos::ConsoleWriter& console = dos::Console();
+  dos::DosTextReader source(name);
+  const WorkMemory::Mark mark = state.memory.TakeMark();
+  const std::string reference_tail =
+      " " + DateCode(date) + " " + std::to_string(state.FileIndex) + " ";
+  std::vector<std::string> lines;
+  ShortString line(kLineWidth);
+  auto read_line = [&] {
+    state.memory.Allocate(kLineRecordBytes);
+    source.ReadLine(line);
+    lines.push_back(line.str());
+    if (IsBlank(line.view())) ++state.ParagraphNo;
+  };
+
+  read_line();  // a title line: copied, never searched
+  do {
+    read_line();
+    for (const ShortString& word : SplitWords(line.view())) {
+      if (!IsKeyword(word.view())) continue;
+      state.keywords.WriteLine(word.str() + reference_tail +
+                               std::to_string(state.ParagraphNo));
+      if (!quiet) {
+        ShowWord(word.view());
+        console.Write(" ");
+      }
+    }
+  } while (!source.AtEnd());
+
+  if (!quiet) console.WriteLine();
+  for (const std::string& text : lines) state.text.WriteLine(text);
+  state.text.WriteLine();
+  state.memory.Release(mark);
+}
+
+void CollectFiles(const RunSettings& settings, FileTable& file_table,
+                  WorkMemory& memory) {
+  dos::ConsoleWriter& console = dos::Console();
+  dos::DosTextWriter text(WorkFileName(settings, kTextFileName));
+  dos::DosTextWriter keywords(WorkFileName(settings, kKeywordFileName));
+  if (!settings.QuietMode) {
+    console.WriteLine("Copying files not older than " +
+                      std::to_string(settings.MaxAge) + " days");
+  }
+  const dos::DosDate today = dos::TodaysDate();
+  CollectionState state{settings, memory, text, keywords};
+
+  for (const std::string& dir : settings.SearchDirs) {
+    dos::DirectorySearch search;
+    int found = search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    for (; found == 0; found = search.FindNext()) {
+      const std::string path = dir + search.entry().name;
+      const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
+      if (ApproximateAge(today, date) > settings.MaxAge) continue;
+      if (file_table.IsFull()) throw TooManyFilesStop{};
+      state.FileIndex = file_table.Add(path);
+      if (!settings.QuietMode) console.Write(path + ": ");
+      ProcessFile(state, path, date);
+      ++state.ParagraphNo;  // the empty line that closes the file's text
+    }
+    if (!settings.QuietMode) console.WriteLine();
+  }
+  text.Close();
+  keywords.Close();
+}
+
+}  // namespace korvada

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/date_time.h"
+#include "dos/text_file.h"
+#include "harvest/file_table.h"
+#include "run/run_settings.h"
+#include "run/work_memory.h"
+
+namespace korvada {
+
+// The approximate age in days, 365 × year + 30 × month + day of today minus
+// that of the file, every step taken modulo 65536.
+std::uint16_t ApproximateAge(const dos::DosDate& today,
+                             const dos::DosDate& file);
+
+// The three date-code characters of a file dated `date`.
+std::string DateCode(const dos::DosDate& date);
+
+// Reads every accepted file of the search directories once: its lines go to
+// KORVADA.TXT, one reference line per keyword occurrence to KEYWORDS.TXT,
+// and its path (cut to 20) to `file_table`. A 257th accepted file raises
+// TooManyFilesStop.
+void CollectFiles(const RunSettings& settings, FileTable& file_table,
+                  WorkMemory& memory);
+
+// The state one accepted file is processed with.
+struct CollectionState {
+  const RunSettings& settings;
+  WorkMemory& memory;
+  dos::DosTextWriter& text;
+  dos::DosTextWriter& keywords;
+  std::int16_t FileIndex = 0;
+  // The paragraph of KORVADA.TXT being written; 32 bits so that long texts
+  // keep their numbers.
+  std::uint32_t ParagraphNo = 1;
+};
+
+// Copies one accepted file and records its keywords; `date` gives the date
+// code. Leaves ParagraphNo at the paragraph of the file's last line.
+void ProcessFile(CollectionState& state, const std::string& name,
+                 const dos::DosDate& date);
+
+}  // namespace korvada

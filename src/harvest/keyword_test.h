@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "text/short_string.h"
+
+namespace korvada {
+
+// The 20 characters that separate words. Tab, digits, letters, * # & + @
+// and codes 128 to 255 are not among them.
+constexpr std::string_view WordDelimiters = " ,.;!?:-='()\"[]<>/\\_";
+static_assert(WordDelimiters.size() == 20);
+
+constexpr int kMaxWordsPerLine = 39;
+
+// The non-empty words of `line` (taken with capacity 255), at most 39; the
+// rest of the line is not looked at.
+std::vector<ShortString> SplitWords(std::string_view line);
+
+// On the first 20 characters: more than 3 characters, upper-case letters, no
+// lower-case letter and one or two digits; or one of the special words.
+bool IsKeyword(std::string_view word);
+// "DXCC", "DXAC" or "QSL", exactly (on the first 20 characters).
+bool IsSpecialWord(std::string_view word);
+
+}  // namespace korvada

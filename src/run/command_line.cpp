@@ -1,0 +1,147 @@
+#include "run/command_line.h"
+
+#include "dos/console.h"
+#include "run/program_exit.h"
+#include "text/string_ops.h"
+
+namespace korvada {
+
+namespace {
+
+constexpr int kOptionWidth = 80;
+
+constexpr std::string_view kHelpText =
+    "KORVADA - DX bulletin callsign database builder\n"
+    "This program will generate a VELDRANE PacketCluster compatible database\n"
+    "using the directories specified on the command line.\n"
+    "\n"
+    "Syntax:  KORVADA [-d<days>] SearchDir [SearchDir] Output\n"
+    "\n"
+    "Options are one or more option characters preceeded by \"-\".\n"
+    "\n"
+    "   -d   maximum age of file in days\n"
+    "   -h   help\n"
+    "   -q   quiet mode\n"
+    "   -o   make KORVADA file, even if a new one exists\n"
+    "   -s   force slow mode\n"
+    "   -v   virtual drive for temporary files\n"
+    "\n"
+    "Example: KORVADA -d60 -vd: ARRLDXB OPDX DXNEWS KORVADA.FUL\n"
+    "\n"
+    "         Generates a KORVADA.FUL from Directories ARRLDXB, OPDX,\n"
+    "         and DXNEWS with files not older than 60 days. Use Drive D:\n"
+    "         for temporary files.\n"
+    "\n";
+
+constexpr std::string_view kTooManyNames =
+    "Too many names: at most 9 search directories and one output file";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void ApplyOption(RunSettings& settings, std::string_view argument) {
+  const std::string_view s = argument.substr(0, kOptionWidth);
+  if (s.size() < 2) return;
+  char letter = s[1];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  const std::string_view value = s.substr(2);
+  switch (letter) {
+    case 'D':
+      if (std::optional<std::uint32_t> days = ParseNumber(value)) {
+        settings.MaxAge = static_cast<std::uint16_t>(*days & 0xFFFF);
+      } else {
+        ReportIgnoredParameter(argument);
+      }
+      break;
+    case 'Q':
+      settings.QuietMode = true;
+      break;
+    case 'O':
+      settings.ForceRebuild = true;
+      break;
+    case 'H':
+    case '?':
+      ShowHelp();
+    case 'S':
+      settings.SlowMode = true;
+      break;
+    case 'V':
+      settings.TempPrefix = value.substr(0, 2);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseNumber(std::string_view text,
+                                         bool allow_leading_spaces) {
+  size_t i = 0;
+  if (allow_leading_spaces) {
+    while (i < text.size() && text[i] == ' ') ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i >= text.size()) return std::nullopt;
+  const std::uint64_t limit = hex ? 0xFFFFFFFFu : 2147483647u;
+  std::uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit =
+        hex ? HexValue(text[i])
+            : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return bits;
+}
+
+void ShowHelp() {
+  dos::Console().Write(kHelpText);
+  throw ProgramExit{0};
+}
+
+void ReportIgnoredParameter(std::string_view argument) {
+  dos::ConsoleWriter& console = dos::Console();
+  console.Write("unknown Parameter {");
+  console.Write(argument);
+  console.WriteLine("} ignored");
+}
+
+RunSettings ParseCommandLine(const dos::ArgumentList& arguments) {
+  RunSettings settings;
+  if (arguments.size() < 2) ShowHelp();
+  for (const std::string& argument : arguments) {
+    if (!argument.empty() && argument[0] == '-') {
+      ApplyOption(settings, argument);
+      continue;
+    }
+    if (settings.NameCount == kMaxNames) {
+      dos::Console().WriteLine(kTooManyNames);
+      ShowHelp();
+    }
+    settings.Names[settings.NameCount++] = argument;
+  }
+  if (settings.NameCount < 2) ShowHelp();
+  for (int i = 0; i + 1 < settings.NameCount; ++i) {
+    ShortString dir = settings.Names[i];
+    UpperCase(dir);
+    settings.SearchDirs.push_back(dir.str() + "\\");
+  }
+  settings.OutputName = settings.Names[settings.NameCount - 1].view();
+  return settings;
+}
+
+}  // namespace korvada

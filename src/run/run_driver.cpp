@@ -1,0 +1,102 @@
+#include "run/run_driver.h"
+
+#include <new>
+#include <string>
+
+#include "database/generate_database.h"
+#include "dos/console.h"
+#include "dos/dir_search.h"
+#include "dos/dos_error.h"
+#include "harvest/collect_files.h"
+#include "harvest/file_table.h"
+#include "run/command_line.h"
+#include "run/memory_guard.h"
+#include "run/program_exit.h"
+#include "run/work_files.h"
+#include "run/work_memory.h"
+#include "sort/sort_keywords.h"
+
+namespace korvada {
+
+namespace {
+
+constexpr std::string_view kBanner =
+    "KORVADA - DX bulletin callsign database builder\n"
+    "Version 1.1 [2 Nov 1991]\n"
+    "Bug reports and ideas welcome.\n";
+
+void Rebuild(RunSettings& settings, WorkMemory& memory) {
+  FileTable file_table;
+  CollectFiles(settings, file_table, memory);
+  SortKeywords(settings, memory);
+  GenerateDatabase(settings, file_table, memory);
+  EraseWorkFiles(settings);
+}
+
+}  // namespace
+
+bool OutputIsCurrent(const RunSettings& settings) {
+  dos::DirectorySearch search;
+  if (search.FindFirst(settings.OutputName.view(), dos::kOrdinaryFilesOnly) !=
+      0) {
+    return false;
+  }
+  const std::uint32_t output_stamp = search.entry().stamp;
+  for (const std::string& dir : settings.SearchDirs) {
+    int found = search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    for (; found == 0; found = search.FindNext()) {
+      if (search.entry().stamp > output_stamp) return false;
+    }
+  }
+  return true;
+}
+
+int RunProgram(const dos::ArgumentList& arguments,
+               std::int64_t work_memory_bytes) {
+  dos::ConsoleWriter& console = dos::Console();
+  RunSettings settings;
+  try {
+    settings = ParseCommandLine(arguments);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  if (!settings.QuietMode) console.Write(kBanner);
+  const bool current = OutputIsCurrent(settings);
+  if (!current || settings.ForceRebuild) {
+    WorkMemory memory(work_memory_bytes);
+    try {
+      Rebuild(settings, memory);
+    } catch (const TooManyFilesStop&) {
+      return TooManyFiles(settings);
+    }
+    if (!settings.QuietMode) {
+      console.WriteLine("Now run TORBELL.EXE to generate an index file");
+    }
+  } else if (!settings.QuietMode) {
+    console.WriteLine("Existing File " + settings.OutputName.str() +
+                      " younger than all other specified files");
+  }
+  if (!settings.QuietMode) console.WriteLine("Program terminated normally.");
+  return 0;
+}
+
+int RunMain(const dos::ArgumentList& arguments,
+            std::int64_t work_memory_bytes) {
+  dos::ConsoleWriter& console = dos::Console();
+  int status;
+  try {
+    status = RunProgram(arguments, work_memory_bytes);
+  } catch (const dos::RunTimeError& error) {
+    console.Write(dos::FormatRunTimeReport(error));
+    status = error.code();
+  } catch (const std::bad_alloc&) {
+    const dos::RunTimeError error(dos::Code(dos::DosError::kHeapOverflow),
+                                  dos::Operation::kAllocating, "host memory");
+    console.Write(dos::FormatRunTimeReport(error));
+    status = error.code();
+  }
+  console.Flush();
+  return status;
+}
+
+}  // namespace korvada

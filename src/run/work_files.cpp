@@ -1,0 +1,34 @@
+#include "run/work_files.h"
+
+#include "dos/console.h"
+#include "dos/dir_search.h"
+#include "dos/dos_error.h"
+#include "dos/text_file.h"
+
+namespace korvada {
+
+namespace {
+constexpr size_t kNameWidth = 80;
+}  // namespace
+
+std::string WorkFileName(const RunSettings& settings,
+                         std::string_view fixed_name) {
+  return settings.TempPrefix.str() + std::string(fixed_name);
+}
+
+bool FileExists(std::string_view name) {
+  dos::DirectorySearch search;
+  return search.FindFirst(name.substr(0, kNameWidth), dos::kAnyEntry) !=
+         dos::Code(dos::DosError::kNoMoreFiles);
+}
+
+void EraseWorkFiles(const RunSettings& settings) {
+  if (!settings.QuietMode) dos::Console().WriteLine("Erasing temporary files");
+  for (const std::string_view fixed :
+       {kKeywordFileName, kSortedFileName, kTextFileName}) {
+    const std::string name = WorkFileName(settings, fixed);
+    if (FileExists(name)) dos::DeleteDosFile(name);
+  }
+}
+
+}  // namespace korvada

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_settings.h"
+
+namespace korvada {
+
+// The fixed names of the work files; each is used with TempPrefix in front.
+constexpr std::string_view kTextFileName = "KORVADA.TXT";
+constexpr std::string_view kKeywordFileName = "KEYWORDS.TXT";
+constexpr std::string_view kSortedFileName = "KEYWORDS.SRT";
+
+// TempPrefix + `fixed_name`, with nothing added between.
+std::string WorkFileName(const RunSettings& settings,
+                         std::string_view fixed_name);
+
+// True unless a search for `name` (cut to 80) over every kind of entry ends
+// with "no more files" (18); any other outcome counts as present.
+bool FileExists(std::string_view name);
+
+// Prints "Erasing temporary files" (unless quiet) and deletes KEYWORDS.TXT,
+// KEYWORDS.SRT and KORVADA.TXT in that order, skipping those not present.
+// A failed deletion ends the run with its DOS error.
+void EraseWorkFiles(const RunSettings& settings);
+
+}  // namespace korvada

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/run_settings.h"
+#include "run/work_memory.h"
+
+namespace korvada {
+
+// One key: where its bytes stand in the tree's text.
+struct KeyNode {
+  std::uint32_t offset;
+  std::uint8_t length;
+};
+
+// The sort keys, whole reference lines, charged to the work memory as one
+// KeyNode each (duplicates too) and written back in unsigned byte order,
+// each distinct key once. Sorting a flat array keeps every input order,
+// sorted, reversed or all equal, at O(n log n) without deep recursion.
+class KeyTree {
+ public:
+  explicit KeyTree(WorkMemory& memory) : memory_(memory) {}
+
+  // Adds a key; ends the run with error 203 when its node does not fit.
+  void InsertKey(std::string_view key);
+  // Calls `write` with every distinct key in ascending order.
+  template <typename Write>
+  void WriteSorted(Write write);
+  size_t size() const { return keys_.size(); }
+
+ private:
+  std::string_view View(const KeyNode& key) const {
+    return std::string_view(text_).substr(key.offset, key.length);
+  }
+  void SortKeys();
+
+  WorkMemory& memory_;
+  std::string text_;
+  std::vector<KeyNode> keys_;
+};
+
+template <typename Write>
+void KeyTree::WriteSorted(Write write) {
+  SortKeys();
+  bool have_last = false;
+  std::string_view last;
+  for (const KeyNode& key : keys_) {
+    const std::string_view view = View(key);
+    if (have_last && view == last) continue;
+    write(view);
+    last = view;
+    have_last = true;
+  }
+}
+
+// Reads KEYWORDS.TXT and writes KEYWORDS.SRT: its lines sorted, each
+// distinct line once. Raises TooManyFilesStop when the keys leave fewer than
+// 4096 bytes of work memory free.
+void SortKeywords(const RunSettings& settings, WorkMemory& memory);
+
+}  // namespace korvada

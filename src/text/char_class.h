@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace korvada {
+
+// Class bits of the character table; codes 128 to 255 belong to no class.
+enum CharClass : std::uint8_t {
+  kLowerLetter = 0x01,
+  kUpperLetter = 0x02,
+  kDigitClass = 0x04,
+  kPunctuation = 0x08,
+  kHexLetter = 0x10,
+  kNumberMark = 0x20,
+  kFileNameChar = 0x40,
+  kPathOrWildcard = 0x80,
+};
+
+extern const std::array<std::uint8_t, 128> CharClassTable;
+
+// True when `c` is below 128 and its table entry has any bit of `mask`.
+bool HasClass(unsigned char c, std::uint8_t mask);
+
+bool IsLetterOrDigit(unsigned char c);
+bool IsLetter(unsigned char c);
+bool IsDigit(unsigned char c);
+bool IsPathSpecChar(unsigned char c);
+bool IsFileNameCharacter(unsigned char c);
+bool IsLower(unsigned char c);
+bool IsPunctuation(unsigned char c);
+bool IsNumericChar(unsigned char c);
+bool IsUpper(unsigned char c);
+bool IsHexDigit(unsigned char c);
+
+}  // namespace korvada

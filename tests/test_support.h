@@ -1,0 +1,53 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace korvada::testing {
+
+// A fresh directory under the system temp dir that is also the current
+// directory while the object lives; removed with its contents afterwards.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_cwd_;
+};
+
+// Sends the console into a string for the lifetime of the object.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  const std::string& text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+// Writes `bytes` to host path `path`, creating parent directories.
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+bool PathExists(const std::string& path);
+void MakeDirectory(const std::string& path);
+// The host time of a local date and time.
+std::time_t LocalTime(int year, int month, int day, int hour = 12,
+                      int minute = 0, int second = 0);
+// Sets the modification time of `path` with utimensat.
+void SetModificationTime(const std::string& path, std::time_t when);
+// Today's local date shifted by `days_ago` days, at noon.
+std::time_t DaysAgo(int days_ago);
+
+// Runs the built korvada binary with `arguments` (a shell word list) in the
+// current directory; returns its exit status and stores stdout in `output`.
+int RunBinary(const std::string& arguments, std::string* output);
+
+}  // namespace korvada::testing
