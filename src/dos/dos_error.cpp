@@ -60,8 +60,12 @@ constexpr ErrorEntry kErrorTexts[] = {
 
 RunTimeError::RunTimeError(int code, Operation operation, std::string name)
     : code_(code), operation_(operation), name_(std::move(name)) {
-  message_ = "Error " + std::to_string(code_) + " while " +
-             std::string(OperationWord(operation_)) + " " + name_;
+  message_ = "Error ";
+  message_.append(std::to_string(code_));
+  message_.append(" while ");
+  message_.append(OperationWord(operation_));
+  message_.append(" ");
+  message_.append(name_);
 }
 
 void RaiseRunTimeError(int code, Operation operation, std::string_view name) {
@@ -108,12 +112,18 @@ std::string FormatRunTimeReport(const RunTimeError& error) {
   std::string report = "\n";
   report += "The program ended in an error.\n";
   report += "Reported by the KORVADA run-time error handler.\n";
-  report += "Error " + std::to_string(error.code()) + ": ";
+  report += "Error ";
+  report += std::to_string(error.code());
+  report += ": ";
   report += ErrorText(error.code());
   report += "\n";
   report += "While ";
   report += OperationWord(error.operation());
-  report += " " + error.name() + " (at " + location + ")\n";
+  report += " ";
+  report += error.name();
+  report += " (at ";
+  report += location;
+  report += ")\n";
   return report;
 }
 

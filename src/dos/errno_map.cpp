@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "dos/dos_error.h"
 
@@ -33,14 +34,13 @@ constexpr ErrnoEntry kErrnoTable[] = {
 };
 
 bool ParentDirectoryExists(const std::string& host_path) {
-  std::string parent = host_path;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const size_t slash = parent.rfind('/');
-  if (slash == std::string::npos) {
-    parent = ".";
-  } else {
-    parent.erase(slash == 0 ? 1 : slash);
-  }
+  std::string_view path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  const std::string parent =
+      slash == std::string_view::npos
+          ? std::string(".")
+          : std::string(path.substr(0, slash == 0 ? 1 : slash));
   struct stat info;
   return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

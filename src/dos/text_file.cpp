@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -16,6 +17,9 @@ namespace korvada::dos {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+// After a seek only a little is read at first: a slow-mode paragraph is
+// short, and most seeks land far from the last one.
+constexpr size_t kFirstFillAfterSeek = 4 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
@@ -54,7 +58,8 @@ std::string UnfinishedNameFor(const std::string& final_path) {
 
 }  // namespace
 
-DosTextReader::DosTextReader(std::string_view dos_name) : name_(dos_name) {
+DosTextReader::DosTextReader(std::string_view dos_name)
+    : name_(dos_name), fill_size_(kBufferSize) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kOpening);
   fd_ = open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
@@ -77,11 +82,12 @@ void DosTextReader::Close() {
 void DosTextReader::Fill() {
   buffer_start_ += buffer_.size();
   buffer_pos_ = 0;
-  buffer_.resize(kBufferSize);
+  buffer_.resize(fill_size_);
   ssize_t got;
   do {
-    got = read(fd_, buffer_.data(), kBufferSize);
+    got = read(fd_, buffer_.data(), fill_size_);
   } while (got < 0 && errno == EINTR);
+  fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
     buffer_.clear();
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
@@ -132,6 +138,7 @@ void DosTextReader::SeekTo(std::uint64_t offset) {
   buffer_.clear();
   buffer_pos_ = 0;
   buffer_start_ = offset;
+  fill_size_ = kFirstFillAfterSeek;
   physical_end_ = false;
 }
 

@@ -39,6 +39,7 @@ class DosTextReader {
   std::string buffer_;
   size_t buffer_pos_ = 0;
   std::uint64_t buffer_start_ = 0;
+  size_t fill_size_;
   bool physical_end_ = false;
 };
 
