@@ -157,9 +157,11 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
         !S_ISDIR(info.st_mode)) {
       RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
     }
-    if (stat(host.path.c_str(), &info) == 0 &&
-        (S_ISDIR(info.st_mode) || access(host.path.c_str(), W_OK) != 0)) {
-      RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
+    if (stat(host.path.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode) || access(host.path.c_str(), W_OK) != 0) {
+        RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
+      }
+      kept_mode_ = info.st_mode & 07777;  // the new file keeps the old mode
     }
     final_path_ = host.path;
     host_path_ = UnfinishedNameFor(final_path_);
@@ -168,6 +170,7 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
                     (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
   fd_ = open(host_path_.c_str(), flags, 0666);
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
+  if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
   buffer_.reserve(kBufferSize);
 }
 

@@ -70,6 +70,7 @@ class DosTextWriter {
   std::string host_path_;   // where the text goes
   std::string final_path_;  // kReplace: the name it gets when complete
   int fd_ = -1;
+  int kept_mode_ = -1;  // kReplace: the permissions of the file replaced
   std::string buffer_;
 };
 
