@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text/short_string.h"
 
@@ -15,7 +15,9 @@ constexpr int kFileTableWidth = 20;
 // acceptance, each cut to 20 characters.
 class FileTable {
  public:
-  FileTable() { entries_.fill(ShortString(kFileTableWidth)); }
+  // Copy-constructed, so every entry keeps capacity 20 (assignment would
+  // keep the capacity of the default entry).
+  FileTable() : entries_(kFileTableSize, ShortString(kFileTableWidth)) {}
 
   bool IsFull() const { return count_ == kFileTableSize; }
   // Stores the next entry and returns its number; REQUIRES: !IsFull().
@@ -31,7 +33,7 @@ class FileTable {
   }
 
  private:
-  std::array<ShortString, kFileTableSize> entries_;
+  std::vector<ShortString> entries_;
   std::int16_t count_ = 0;
 };
 

@@ -1,0 +1,102 @@
+#include "harvest/keyword_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvada {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct SplitCase {
+  std::string line;
+  Words words;     // what SplitWords gives
+  Words keywords;  // those of them that IsKeyword accepts
+};
+
+// 38 short words, then Q1AB as the 39th and eleven Q2CD after it: only the
+// first 39 words are looked at.
+SplitCase FiftyWords() {
+  SplitCase c;
+  for (int i = 0; i < 38; ++i) {
+    c.line += "x ";
+    c.words.push_back("x");
+  }
+  c.line += "Q1AB";
+  c.words.push_back("Q1AB");
+  c.keywords.push_back("Q1AB");
+  for (int i = 0; i < 11; ++i) c.line += " Q2CD";
+  return c;
+}
+
+// Q1AB to Q1AV joined by each of the 20 delimiters in turn.
+SplitCase EveryDelimiter() {
+  const std::string delimiters = " ,.;!?:-='()\"[]<>/\\_";
+  SplitCase c;
+  for (size_t i = 0; i <= delimiters.size(); ++i) {
+    const std::string word = "Q1A" + std::string(1, static_cast<char>('B' + i));
+    if (i > 0) c.line += delimiters[i - 1];
+    c.line += word;
+    c.words.push_back(word);
+    c.keywords.push_back(word);
+  }
+  return c;
+}
+
+std::vector<SplitCase> SplitCases() {
+  const std::string long_word = "Q1ABCDEFGHIJKLMNOPQRabcde";  // 25 characters
+  return {
+      {"Q1AB", {"Q1AB"}, {"Q1AB"}},
+      {"Q1A", {"Q1A"}, {}},
+      {"Q12AB", {"Q12AB"}, {"Q12AB"}},
+      {"Q1A2B3", {"Q1A2B3"}, {}},
+      {"Q1ABc", {"Q1ABc"}, {}},
+      {"DXCC dxcc", {"DXCC", "dxcc"}, {"DXCC"}},
+      {"DXAC", {"DXAC"}, {"DXAC"}},
+      {"QSL QSLS", {"QSL", "QSLS"}, {"QSL"}},
+      {"Q1AB*", {"Q1AB*"}, {"Q1AB*"}},
+      {"Q1AB\xC4", {"Q1AB\xC4"}, {"Q1AB\xC4"}},
+      {"Q1AB\tQ2CD", {"Q1AB\tQ2CD"}, {"Q1AB\tQ2CD"}},
+      {"Q1AB/Q2CD", {"Q1AB", "Q2CD"}, {"Q1AB", "Q2CD"}},
+      {"A*B#C&D+E@F", {"A*B#C&D+E@F"}, {}},
+      {"1234 QB12C", {"1234", "QB12C"}, {"QB12C"}},
+      {"HELLO,,,WORLD", {"HELLO", "WORLD"}, {}},
+      {long_word, {long_word}, {long_word}},
+      {"QRSTUVWXYZABCDEFGHIJ12", {"QRSTUVWXYZABCDEFGHIJ12"}, {}},
+      {"", {}, {}},
+      {" ,.;!?:-='()\"[]<>/\\_", {}, {}},
+      FiftyWords(),
+      EveryDelimiter(),
+  };
+}
+
+TEST(SplitWords, FindsWordsAndKeywords) {
+  for (const SplitCase& c : SplitCases()) {
+    Words words, keywords;
+    for (const ShortString& word : SplitWords(c.line)) {
+      words.push_back(word.str());
+      if (IsKeyword(word.view())) keywords.push_back(word.str());
+    }
+    EXPECT_EQ(words, c.words) << c.line;
+    EXPECT_EQ(keywords, c.keywords) << c.line;
+  }
+}
+
+TEST(IsSpecialWord, MatchesExactlyByLengthAndCase) {
+  const struct {
+    std::string word;
+    bool special;
+  } cases[] = {
+      {"DXCC", true},   {"DXAC", true},  {"QSL", true},   {"dxcc", false},
+      {"Qsl", false},   {"QSLS", false}, {"QSL ", false}, {"DXC", false},
+      {"DXCCC", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSpecialWord(c.word), c.special) << c.word;
+  }
+}
+
+}  // namespace
+}  // namespace korvada
