@@ -1,0 +1,215 @@
+#include "database/paragraph_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/text_file.h"
+#include "run/work_memory.h"
+#include "test_support.h"
+
+namespace korvada {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+constexpr char kFooter[] =
+    "                                                      [F]\r\n--\r\n";
+
+// Three paragraphs of 2, 1 and 2 lines, each closed by a blank line.
+constexpr char kThreeParagraphs[] =
+    "A1\r\nA2\r\n\r\nB1\r\n\r\nC1\r\nC2\r\n\r\n";
+
+enum class Mode { kFast, kSlow };
+
+RunSettings QuietSettings() {
+  RunSettings settings;
+  settings.QuietMode = true;
+  return settings;
+}
+
+// What WriteParagraph writes for each of `seeks` in turn over `text`.
+std::string Walk(const std::string& text, Mode mode,
+                 const std::vector<std::uint32_t>& seeks) {
+  WriteFile("KORVADA.TXT", text);
+  const RunSettings settings = QuietSettings();
+  WorkMemory memory(1 << 26);
+  ParagraphStore store(settings, memory);
+  EXPECT_TRUE(store.LoadText());
+  if (mode == Mode::kSlow) store.UseSlowMode();
+  {
+    dos::DosTextWriter output("OUT");
+    for (const std::uint32_t n : seeks) {
+      store.SeekParagraph(n);
+      store.WriteParagraph(output, "F");
+    }
+    output.Close();
+  }
+  store.Close();
+  return ReadFile("OUT");
+}
+
+std::string SeeksText(const std::vector<std::uint32_t>& seeks) {
+  std::string text;
+  for (const std::uint32_t n : seeks) text += std::to_string(n) + " ";
+  return text;
+}
+
+TEST(ParagraphStore, SeeksAndWritesTheSameInBothModes) {
+  const std::string a = std::string("A1\r\nA2\r\n") + kFooter;
+  const std::string b = std::string("B1\r\n") + kFooter;
+  const std::string c = std::string("C1\r\nC2\r\n") + kFooter;
+  const std::string none = kFooter;
+  struct Case {
+    std::string text;
+    std::vector<std::uint32_t> seeks;
+    std::string written;
+  };
+  const Case cases[] = {
+      {kThreeParagraphs, {3, 2}, c + b},
+      {kThreeParagraphs, {2, 3}, b + c},
+      {kThreeParagraphs, {2, 2}, b + b},
+      {kThreeParagraphs, {3, 1, 3}, c + a + c},
+      {kThreeParagraphs, {0}, a},
+      {kThreeParagraphs, {2, 0}, b + a},
+      // Beyond the last paragraph: no lines, then back to a real one.
+      {kThreeParagraphs, {4}, none},
+      {kThreeParagraphs, {9, 2, 70000, 3}, none + b + none + c},
+      // The second of two blank lines is a paragraph of its own.
+      {"A1\r\n\r\n\r\nB1\r\n\r\n", {3, 2, 1}, b + none + "A1\r\n" + kFooter},
+      {"\r\n\r\nB1\r\n\r\n", {3, 1}, b + none},
+      // No closing blank line at the end of the file.
+      {"A1\r\nA2", {1, 2}, a + none},
+      {"A1\r\n\r\nB1", {2}, b},
+      {"", {1, 2}, none + none},
+  };
+  for (const Case& c : cases) {
+    for (const Mode mode : {Mode::kFast, Mode::kSlow}) {
+      ScopedTempDir dir;
+      EXPECT_EQ(Walk(c.text, mode, c.seeks), c.written)
+          << (mode == Mode::kFast ? "fast: " : "slow: ") << SeeksText(c.seeks)
+          << "in " << ::testing::PrintToString(c.text);
+    }
+  }
+}
+
+TEST(ParagraphStore, ReachesParagraphsPast65535) {
+  std::string text;
+  for (int n = 1; n <= 70000; ++n) text += "P" + std::to_string(n) + "\r\n\r\n";
+  for (const Mode mode : {Mode::kFast, Mode::kSlow}) {
+    ScopedTempDir dir;
+    EXPECT_EQ(Walk(text, mode, {65537, 70000, 32768}),
+              std::string("P65537\r\n") + kFooter + "P70000\r\n" + kFooter +
+                  "P32768\r\n" + kFooter)
+        << (mode == Mode::kFast ? "fast" : "slow");
+  }
+}
+
+TEST(ParagraphStore, ChargesEveryParagraphAndLine) {
+  // 8 for the head, and for a paragraph of k lines with its closing blank
+  // line one more ParagraphRecord and k + 1 LineRecords.
+  struct Case {
+    std::string text;
+    std::int64_t charged;
+  };
+  const Case cases[] = {
+      {"", 8},
+      {"A1\r\n\r\n", 8 + 8 + 3 * 88},
+      {kThreeParagraphs, 8 + (8 + 4 * 88) + (8 + 3 * 88) + (8 + 4 * 88)},
+      {"A1\r\n\r\n\r\nB1\r\n\r\n",
+       8 + (8 + 3 * 88) + (8 + 2 * 88) + (8 + 3 * 88)},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteFile("KORVADA.TXT", c.text);
+    const RunSettings settings = QuietSettings();
+    WorkMemory memory(1 << 20);
+    ParagraphStore store(settings, memory);
+    EXPECT_TRUE(store.LoadText()) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(memory.used(), c.charged) << ::testing::PrintToString(c.text);
+    store.Close();
+  }
+}
+
+TEST(ParagraphStore, LoadsOnlyWhenMoreThan4096BytesStayFree) {
+  // The whole three-paragraph text costs 1000 bytes: 8, then 360, 272, 360.
+  // Capacities count beyond 100 bytes already in use when the load starts.
+  struct Case {
+    std::string text;
+    std::int64_t capacity;
+    bool loaded;
+    std::string figures;
+  };
+  const Case cases[] = {
+      {"", 8 + 4097, true, "\n"},
+      {"", 8 + 4096, false, ""},
+      {kThreeParagraphs, 8 + 4096, false, ""},
+      {kThreeParagraphs, 8 + 360 + 4097, false,
+       "Memory left: 4457 Bytes   \rMemory left: 4097 Bytes   \r"},
+      {kThreeParagraphs, 1000 + 4096, false,
+       "Memory left: 5088 Bytes   \rMemory left: 4728 Bytes   \r"
+       "Memory left: 4456 Bytes   \r"},
+      {kThreeParagraphs, 1000 + 4097, true,
+       "Memory left: 5089 Bytes   \rMemory left: 4729 Bytes   \r"
+       "Memory left: 4457 Bytes   \r\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    const std::string input = ::testing::PrintToString(c.text) + " with " +
+                              std::to_string(c.capacity);
+    WriteFile("KORVADA.TXT", c.text);
+    const RunSettings settings;
+    WorkMemory memory(100 + c.capacity);
+    memory.Allocate(100);
+    ParagraphStore store(settings, memory);
+    {
+      ConsoleCapture console;
+      EXPECT_EQ(store.LoadText(), c.loaded) << input;
+      EXPECT_EQ(console.text(), "Reading text into memory...\n" + c.figures)
+          << input;
+    }
+    if (c.loaded) {
+      EXPECT_GT(memory.used(), 100) << input;
+    } else {
+      EXPECT_EQ(memory.used(), 100) << input;
+      store.UseSlowMode();
+    }
+    // Either way the store still serves the text.
+    dos::DosTextWriter output("OUT");
+    store.SeekParagraph(3);
+    store.WriteParagraph(output, "F");
+    output.Close();
+    store.Close();
+    EXPECT_EQ(ReadFile("OUT"),
+              (c.text.empty() ? std::string() : std::string("C1\r\nC2\r\n")) +
+                  kFooter)
+        << input;
+  }
+}
+
+TEST(ParagraphStore, FooterNamesTheFileAfter54Spaces) {
+  ScopedTempDir dir;
+  WriteFile("KORVADA.TXT", "A1\r\n\r\n");
+  const RunSettings settings = QuietSettings();
+  WorkMemory memory(1 << 20);
+  ParagraphStore store(settings, memory);
+  ASSERT_TRUE(store.LoadText());
+  dos::DosTextWriter output("OUT");
+  store.SeekParagraph(1);
+  store.WriteParagraph(output, "ARRLDXB\\ARLD045.TXT");
+  store.SeekParagraph(1);
+  store.WriteParagraph(output, "");
+  output.Close();
+  store.Close();
+  const std::string spaces(54, ' ');
+  EXPECT_EQ(ReadFile("OUT"), "A1\r\n" + spaces +
+                                 "[ARRLDXB\\ARLD045.TXT]\r\n--\r\n" + "A1\r\n" +
+                                 spaces + "[]\r\n--\r\n");
+}
+
+}  // namespace
+}  // namespace korvada

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/arguments.h"
+#include "run/run_driver.h"
+#include "test_support.h"
+
+namespace korvada {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::LocalTime;
+using testing::PathExists;
+using testing::ReadFile;
+using testing::RunBinary;
+using testing::ScopedTempDir;
+using testing::SetModificationTime;
+using testing::WriteFile;
+
+std::string DosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::set<std::string> DirectoryEntries(const std::string& path = ".") {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Three bulletins, read in this order: ARRLDXB\ARLD001.TXT (10 March 2024,
+// file 1, paragraphs 1 and 2), ARRLDXB\ARLD002.TXT (12 March, file 2,
+// paragraphs 3 to 5, of which 4 is a lone blank line) and
+// OPDX\OPDXBULLETIN100.TXT (11 March, file 3, paragraph 6; its footer shows
+// the path without ".TXT", its first 20 characters). First lines are never
+// searched.
+void MakeBulletins() {
+  WriteFile(
+      "ARRLDXB/ARLD001.TXT",
+      DosLines({"ARRL DX BULLETIN Q9ZZ", "Q1AB is active from the island.",
+                "QSL via Q2CD.", "", "Q1AB again; Q1AB twice here."}));
+  WriteFile("ARRLDXB/ARLD002.TXT",
+            DosLines({"Weekly news", "", "", "9A1A and Q1AB are on the air."}));
+  WriteFile("opdx/OPDXBULLETIN100.TXT",
+            DosLines({"OPDX title", "Q1AB and Q2CD and PJ2ABCDEFGHIJK."}));
+  SetModificationTime("ARRLDXB/ARLD001.TXT", LocalTime(2024, 3, 10));
+  SetModificationTime("ARRLDXB/ARLD002.TXT", LocalTime(2024, 3, 12));
+  SetModificationTime("opdx/OPDXBULLETIN100.TXT", LocalTime(2024, 3, 11));
+}
+
+// The database of MakeBulletins. The references sort by date code
+// (8#* 8#+ 8#, for the 10th to the 12th), so under Q1AB file 3 comes
+// before file 2. PJ2ABCDEFGHIJK's reference line is 22 characters long
+// and still points at paragraph 6.
+std::string ExpectedDatabase() {
+  const std::string spaces(54, ' ');
+  const std::string f1 = spaces + "[ARRLDXB\\ARLD001.TXT]\r\n--\r\n";
+  const std::string f2 = spaces + "[ARRLDXB\\ARLD002.TXT]\r\n--\r\n";
+  const std::string f3 = spaces + "[OPDX\\OPDXBULLETIN100]\r\n--\r\n";
+  const std::string p1 =
+      DosLines({"ARRL DX BULLETIN Q9ZZ", "Q1AB is active from the island.",
+                "QSL via Q2CD."});
+  const std::string p2 = DosLines({"Q1AB again; Q1AB twice here."});
+  const std::string p5 = DosLines({"9A1A and Q1AB are on the air."});
+  const std::string p6 =
+      DosLines({"OPDX title", "Q1AB and Q2CD and PJ2ABCDEFGHIJK."});
+  return DosLines({"INDEX", "", "9: 9A1A ", "P: PJ2ABCDEFGHIJK ",
+                   "Q: Q1AB Q2CD QSL ", "&&", "9A1A"}) +
+         p5 + f2 + "&&\r\nPJ2ABCDEFGHIJK\r\n" + p6 + f3 + "&&\r\nQ1AB\r\n" +
+         p1 + f1 + p2 + f1 + p6 + f3 + p5 + f2 + "&&\r\nQ2CD\r\n" + p1 + f1 +
+         p6 + f3 + "&&\r\nQSL\r\n" + p1 + f1 + "&&\r\n";
+}
+
+const std::set<std::string> kAfterNormalRun = {"ARRLDXB", "opdx",
+                                               "KORVADA.FUL"};
+const std::set<std::string> kWorkFiles = {"KORVADA.TXT", "KEYWORDS.TXT",
+                                          "KEYWORDS.SRT"};
+
+std::string After(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  return at == std::string::npos ? "(no " + marker + ")" : text.substr(at);
+}
+
+TEST(WholeRun, FastSlowAndFallbackWriteTheSameDatabase) {
+  // Paragraphs 1 to 6 cost 448, 272, 272, 184, 272 and 360 bytes after the
+  // 8-byte head. At 5000 bytes the ten sort keys (320 bytes) fit, but the
+  // load stops with 4000 free after paragraph 3.
+  const std::string fast_figures =
+      "Memory left: 1048568 Bytes   \rMemory left: 1048120 Bytes   \r"
+      "Memory left: 1047848 Bytes   \rMemory left: 1047576 Bytes   \r"
+      "Memory left: 1047392 Bytes   \rMemory left: 1047120 Bytes   \r\n";
+  const std::string records =
+      "INDEX ...\n9A1A .\nPJ2ABCDEFGHIJK .\nQ1AB ....\nQ2CD ..\nQSL .\n"
+      "Erasing temporary files\n"
+      "Now run TORBELL.EXE to generate an index file\n"
+      "Program terminated normally.\n";
+  const std::string heading =
+      "Generating output file KORVADA.FUL\nReading text into memory...\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::int64_t capacity;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"fast",
+       {"-d65535", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+       1 << 20,
+       heading + fast_figures + records},
+      {"-s",
+       {"-d65535", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+       1 << 20,
+       heading + fast_figures + "Switching to slow processing mode\n" +
+           records},
+      {"fallback",
+       {"-d65535", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+       5000,
+       heading +
+           "Memory left: 4992 Bytes   \rMemory left: 4544 Bytes   \r"
+           "Memory left: 4272 Bytes   \rSwitching to slow processing mode\n" +
+           records},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    MakeBulletins();
+    ConsoleCapture console;
+    EXPECT_EQ(RunProgram(c.arguments, c.capacity), 0) << c.what;
+    EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase()) << c.what;
+    EXPECT_EQ(After(console.text(), "Generating output file"), c.console)
+        << c.what;
+    EXPECT_EQ(DirectoryEntries(), kAfterNormalRun) << c.what;
+  }
+}
+
+TEST(WholeRun, BinaryWritesTheDatabaseAndEndsNormally) {
+  ScopedTempDir dir;
+  MakeBulletins();
+  std::string output;
+  EXPECT_EQ(RunBinary("-d65535 ARRLDXB OPDX KORVADA.FUL", &output), 0);
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  const std::string closing =
+      "\nErasing temporary files\n"
+      "Now run TORBELL.EXE to generate an index file\n"
+      "Program terminated normally.\n";
+  ASSERT_GE(output.size(), closing.size());
+  EXPECT_EQ(output.substr(output.size() - closing.size()), closing);
+  EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+}
+
+TEST(WholeRun, ReplacesTheOldDatabaseUnderItsOwnHostName) {
+  ScopedTempDir dir;
+  MakeBulletins();
+  WriteFile("korvada.ful", "old database\r\n");
+  ConsoleCapture console;
+  EXPECT_EQ(
+      RunProgram({"-q", "-o", "-d65535", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+                 1 << 20),
+      0);
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(ReadFile("korvada.ful"), ExpectedDatabase());
+  EXPECT_EQ(DirectoryEntries(),
+            (std::set<std::string>{"ARRLDXB", "opdx", "korvada.ful"}));
+}
+
+TEST(WholeRun, TooManyFilesStopKeepsTheOldDatabase) {
+  // At 4200 bytes the fourth sort key leaves 4072 free.
+  ScopedTempDir dir;
+  MakeBulletins();
+  WriteFile("KORVADA.FUL", "old database\r\n");
+  ConsoleCapture console;
+  EXPECT_EQ(
+      RunProgram({"-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}, 4200), 1);
+  EXPECT_EQ(After(console.text(), "Sorry"),
+            "Sorry, too many files. Try age < 65535\n"
+            "Erasing temporary files\n"
+            "Program halted.\n");
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), "old database\r\n");
+  EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+}
+
+TEST(WholeRun, UncreatableOutputFailsBeforeWritingAndKeepsWorkFiles) {
+  struct Case {
+    std::string output_name;
+    int status;
+    std::string error_line;
+  };
+  const Case cases[] = {
+      {"NOSUCH\\KORVADA.FUL", 3, "Error 3: Path not found\n"},
+      {"OUTDIR", 5, "Error 5: File access denied\n"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    MakeBulletins();
+    testing::MakeDirectory("OUTDIR");
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"-d65535", "ARRLDXB", "OPDX", c.output_name}, 1 << 20),
+              c.status)
+        << c.output_name;
+    EXPECT_NE(console.text().find(c.error_line + "While creating " +
+                                  c.output_name + " "),
+              std::string::npos)
+        << c.output_name << "\n"
+        << console.text();
+    EXPECT_EQ(console.text().find("Program terminated normally."),
+              std::string::npos)
+        << c.output_name;
+    std::set<std::string> expected = kWorkFiles;
+    expected.insert({"ARRLDXB", "opdx", "OUTDIR"});
+    EXPECT_EQ(DirectoryEntries(), expected) << c.output_name;
+    EXPECT_TRUE(DirectoryEntries("OUTDIR").empty()) << c.output_name;
+    EXPECT_FALSE(PathExists("NOSUCH")) << c.output_name;
+  }
+}
+
+}  // namespace
+}  // namespace korvada
