@@ -1,0 +1,386 @@
+#include "dos/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/dir_search.h"
+#include "dos/dos_error.h"
+#include "test_support.h"
+
+namespace korvada::dos {
+namespace {
+
+using korvada::testing::MakeDirectory;
+using korvada::testing::PathExists;
+using korvada::testing::ReadFile;
+using korvada::testing::ScopedTempDir;
+using korvada::testing::WriteFile;
+
+// The DOS error that `action` ends the run with; 0 when it does not.
+template <typename Action>
+int ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+// Every entry of a host directory, dot files included, in byte order.
+std::vector<std::string> Listing(const std::string& path = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Lines = std::vector<std::string>;
+
+// Reads lines into strings of `capacity` until AtEnd says the file is done.
+Lines ReadAll(std::string_view dos_name, int capacity = 255) {
+  DosTextReader reader(dos_name);
+  Lines lines;
+  ShortString line(capacity);
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line);
+    lines.push_back(line.str());
+  }
+  return lines;
+}
+
+TEST(DosTextReader, SplitsLinesAndStopsAtCtrlZ) {
+  struct Case {
+    std::string_view bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\r\nB\rC\nD", {"A", "B", "C", "D"}},
+      {"A\r\n\nB", {"A", "", "B"}},  // only the first LF belongs to the CR
+      {"A\n\rB", {"A", "", "B"}},    // CR after LF is a line end of its own
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"\r\n\r\n", {"", ""}},
+      {"last", {"last"}},
+      {"", {}},
+      {"A\r\nB\x1A"
+       "C\r\nD\r\n",
+       {"A", "B"}},
+      {"A\r\n\x1A", {"A"}},
+      {"\x1A"
+       "A\r\n",
+       {}},
+      {std::string_view("N\0L\r\n", 5), {std::string("N\0L", 3)}},
+      {"\xFF\x80\xE4\t\x01\r\n", {"\xFF\x80\xE4\t\x01"}},
+  };
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    WriteFile("in.txt", c.bytes);
+    EXPECT_EQ(ReadAll("IN.TXT"), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(DosTextReader, CutsLongLinesAndSkipsTheirRest) {
+  ScopedTempDir dir;
+  WriteFile("in.txt", std::string(100, 'x') + "TAIL\r\nnext\r\n12345");
+  EXPECT_EQ(ReadAll("in.txt", 80),
+            (Lines{std::string(80, 'x'), "next", "12345"}));
+  EXPECT_EQ(ReadAll("in.txt", 4), (Lines{"xxxx", "next", "1234"}));
+}
+
+TEST(DosTextReader, ReadingAtTheEndGivesEmptyLines) {
+  ScopedTempDir dir;
+  WriteFile("empty.txt", "");
+  WriteFile("one.txt",
+            "only\r\n\x1A"
+            "after\r\n");
+  {
+    DosTextReader reader("empty.txt");
+    EXPECT_TRUE(reader.AtEnd());
+    ShortString line(255, "stale");
+    reader.ReadLine(line);
+    EXPECT_EQ(line.view(), "");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+  DosTextReader reader("one.txt");
+  ShortString line(255);
+  EXPECT_FALSE(reader.AtEnd());
+  reader.ReadLine(line);
+  EXPECT_EQ(line.view(), "only");
+  EXPECT_TRUE(reader.AtEnd());  // the next byte is Ctrl-Z
+  for (int i = 0; i < 3; ++i) {
+    line = std::string_view("stale");
+    reader.ReadLine(line);
+    EXPECT_EQ(line.view(), "");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
+TEST(DosTextReader, LastLineWithoutAnEndIsNotYetTheEnd) {
+  ScopedTempDir dir;
+  WriteFile("in.txt", "A\r\nB");
+  DosTextReader reader("in.txt");
+  ShortString line(255);
+  reader.ReadLine(line);
+  EXPECT_FALSE(reader.AtEnd());
+  reader.ReadLine(line);
+  EXPECT_EQ(line.view(), "B");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(DosTextReader, SeeksToRememberedOffsets) {
+  // Far more than one buffer, so seeks land both inside and outside it.
+  std::string bytes;
+  Lines lines;
+  for (int i = 0; i < 20000; ++i) {
+    lines.push_back("line " + std::to_string(i) + std::string(i % 13, '.'));
+    bytes += lines.back() + (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  ScopedTempDir dir;
+  WriteFile("big.txt", bytes);
+  DosTextReader reader("big.txt");
+  ShortString line(255);
+  std::vector<std::uint64_t> offsets;
+  for (const std::string& expected : lines) {
+    offsets.push_back(reader.Offset());
+    reader.ReadLine(line);
+    ASSERT_EQ(line.str(), expected);
+  }
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Offset(), bytes.size());
+
+  for (const size_t index : {0, 17000, 16999, 5, 12345, 19999, 0}) {
+    reader.SeekTo(offsets[index]);
+    EXPECT_EQ(reader.Offset(), offsets[index]);
+    // Read on across several buffer fills after the seek.
+    for (size_t i = index; i < std::min(lines.size(), index + 3000); ++i) {
+      reader.ReadLine(line);
+      ASSERT_EQ(line.str(), lines[i]) << "after seeking to line " << index;
+    }
+  }
+  reader.SeekTo(offsets[19999]);
+  reader.ReadLine(line);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.SeekTo(0);
+  EXPECT_FALSE(reader.AtEnd());
+  reader.ReadLine(line);
+  EXPECT_EQ(line.str(), lines[0]);
+}
+
+TEST(DosTextReader, CrLfSplitAcrossReadsIsOneLineEnd) {
+  // The first read takes 64 KiB; after a seek far back reads start at 4 KiB.
+  std::string bytes(4095, 'a');
+  bytes += "\r\n";
+  bytes += std::string(65535 - bytes.size(), 'b');
+  bytes += "\r\nlast\r\n";
+  ASSERT_EQ(bytes[4095], '\r');
+  ASSERT_EQ(bytes[65535], '\r');
+  ScopedTempDir dir;
+  WriteFile("in.txt", bytes);
+  const Lines expected = {std::string(255, 'a'), std::string(255, 'b'), "last"};
+  DosTextReader reader("in.txt");
+  ShortString line(255);
+  for (int pass = 0; pass < 2; ++pass) {
+    Lines lines;
+    while (!reader.AtEnd()) {
+      reader.ReadLine(line);
+      lines.push_back(line.str());
+    }
+    EXPECT_EQ(lines, expected) << "pass " << pass;
+    reader.SeekTo(0);
+  }
+}
+
+TEST(DosTextReader, SeekToZeroRereadsASmallFile) {
+  ScopedTempDir dir;
+  WriteFile("in.txt", "one\r\ntwo\r\n");
+  DosTextReader reader("in.txt");
+  ShortString line(255);
+  reader.ReadLine(line);
+  const std::uint64_t second = reader.Offset();
+  EXPECT_EQ(second, 5u);
+  reader.ReadLine(line);
+  reader.ReadLine(line);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.SeekTo(0);
+  reader.ReadLine(line);
+  EXPECT_EQ(line.view(), "one");
+  reader.SeekTo(second);
+  reader.ReadLine(line);
+  EXPECT_EQ(line.view(), "two");
+}
+
+TEST(DosTextReader, OpenFailuresAreRunTimeErrors) {
+  ScopedTempDir dir;
+  MakeDirectory("adir");
+  WriteFile("file", "x");
+  struct Case {
+    std::string_view dos_name;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.txt", 2},  {"adir\\missing.txt", 2},
+      {"nodir\\a.txt", 3}, {"file\\a.txt", 3},
+      {"adir", 5},         {"D:a.txt", 15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { DosTextReader reader(c.dos_name); }), c.error)
+        << c.dos_name;
+  }
+  try {
+    DosTextReader reader("ARRLDXB\\ARLD045.TXT");
+    FAIL() << "opened a missing file";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.operation(), Operation::kOpening);
+    EXPECT_EQ(error.name(), "ARRLDXB\\ARLD045.TXT");
+  }
+}
+
+TEST(DosTextWriter, EndsLinesWithCrLfAndTruncates) {
+  ScopedTempDir dir;
+  WriteFile("out.txt", "a much longer old content\r\n");
+  {
+    DosTextWriter writer("OUT.TXT");
+    writer.WriteLine("first");
+    writer.Write("par");
+    writer.Write("tial");
+    writer.WriteLine();
+    writer.WriteLine("");
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("out.txt"), "first\r\npartial\r\n\r\n");
+  EXPECT_EQ(Listing(), (Lines{"out.txt"}));
+}
+
+TEST(DosTextWriter, CreateFailuresAreRunTimeErrors) {
+  ScopedTempDir dir;
+  MakeDirectory("adir");
+  WriteFile("file", "x");
+  for (const DosTextWriter::Mode mode :
+       {DosTextWriter::Mode::kTruncate, DosTextWriter::Mode::kReplace}) {
+    struct Case {
+      std::string_view dos_name;
+      int error;
+    };
+    const Case cases[] = {
+        {"D:out.txt", 15}, {"nodir\\out.txt", 3}, {"file\\out.txt", 3},
+        {"adir\\", 3},     {"adir", 5},           {"ADIR", 5},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(ErrorOf([&] { DosTextWriter writer(c.dos_name, mode); }),
+                c.error)
+          << c.dos_name
+          << (mode == DosTextWriter::Mode::kReplace ? " replace" : "");
+      EXPECT_EQ(Listing(), (Lines{"adir", "file"})) << c.dos_name;
+      EXPECT_EQ(Listing("adir"), Lines{}) << c.dos_name;
+    }
+  }
+}
+
+TEST(DosTextWriter, ReplaceKeepsTheOldFileUntilClose) {
+  ScopedTempDir dir;
+  WriteFile("db/out.ful", "old\r\n");
+  DosTextWriter writer("DB\\OUT.FUL", DosTextWriter::Mode::kReplace);
+  // More than the writer buffers, so text reaches the new file early.
+  const std::string big(200000, 'n');
+  writer.WriteLine(big);
+  EXPECT_EQ(ReadFile("db/out.ful"), "old\r\n");
+  const Lines during = Listing("db");
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_EQ(during[1], "out.ful");
+  EXPECT_EQ(during[0][0], '.') << during[0];
+  DirectorySearch search;
+  ASSERT_EQ(search.FindFirst("db\\*.*", kOrdinaryFilesOnly), 0);
+  EXPECT_EQ(search.entry().name, "out.ful");
+  EXPECT_EQ(search.FindNext(), 18);
+
+  writer.Close();
+  EXPECT_EQ(ReadFile("db/out.ful"), big + "\r\n");
+  EXPECT_EQ(Listing("db"), (Lines{"out.ful"}));
+}
+
+TEST(DosTextWriter, ReplaceAbandonedLeavesTheOldFileAlone) {
+  ScopedTempDir dir;
+  WriteFile("out.ful", "old\r\n");
+  {
+    DosTextWriter writer("out.ful", DosTextWriter::Mode::kReplace);
+    writer.WriteLine(std::string(200000, 'n'));
+    writer.WriteLine("unfinished");
+  }
+  EXPECT_EQ(ReadFile("out.ful"), "old\r\n");
+  EXPECT_EQ(Listing(), (Lines{"out.ful"}));
+  {
+    DosTextWriter writer("new.ful", DosTextWriter::Mode::kReplace);
+    writer.WriteLine("unfinished");
+  }
+  EXPECT_EQ(Listing(), (Lines{"out.ful"}));
+}
+
+TEST(DosTextWriter, ReplaceCreatesOrReplacesUnderTheHostName) {
+  ScopedTempDir dir;
+  WriteFile("Out.Ful", "old\r\n");
+  ASSERT_EQ(chmod("Out.Ful", 0640), 0);
+  {
+    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+    writer.WriteLine("new");
+    writer.Close();
+    DosTextWriter fresh("Fresh.Ful", DosTextWriter::Mode::kReplace);
+    fresh.WriteLine("fresh");
+    fresh.Close();
+  }
+  EXPECT_EQ(Listing(), (Lines{"Fresh.Ful", "Out.Ful"}));
+  EXPECT_EQ(ReadFile("Out.Ful"), "new\r\n");
+  EXPECT_EQ(ReadFile("Fresh.Ful"), "fresh\r\n");
+  struct stat info;
+  ASSERT_EQ(stat("Out.Ful", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(DosTextWriter, ReplaceRefusesAFileItMayNotWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  ScopedTempDir dir;
+  WriteFile("out.ful", "old\r\n");
+  ASSERT_EQ(chmod("out.ful", 0444), 0);
+  EXPECT_EQ(ErrorOf([] {
+              DosTextWriter writer("out.ful", DosTextWriter::Mode::kReplace);
+            }),
+            5);
+  EXPECT_EQ(ReadFile("out.ful"), "old\r\n");
+  EXPECT_EQ(Listing(), (Lines{"out.ful"}));
+}
+
+TEST(DeleteDosFile, DeletesOrFailsWithTheDosError) {
+  ScopedTempDir dir;
+  WriteFile("sub/Victim.Txt", "x");
+  MakeDirectory("sub/adir");
+  DeleteDosFile("SUB\\VICTIM.TXT");
+  EXPECT_FALSE(PathExists("sub/Victim.Txt"));
+  struct Case {
+    std::string_view dos_name;
+    int error;
+  };
+  const Case cases[] = {
+      {"sub\\victim.txt", 2},
+      {"nodir\\a.txt", 3},
+      {"sub\\adir", 5},
+      {"D:sub\\a", 15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { DeleteDosFile(c.dos_name); }), c.error)
+        << c.dos_name;
+  }
+  EXPECT_TRUE(PathExists("sub/adir"));
+}
+
+}  // namespace
+}  // namespace korvada::dos
