@@ -34,7 +34,9 @@ class ParagraphStore {
   // Writes the current paragraph without its closing blank line, the footer
   // naming `file_name` and "--".
   void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
-  void Close() { text_file_->Close(); }
+  void Close() {
+    if (text_file_) text_file_->Close();
+  }
 
  private:
   void ReadParagraph(ShortString& line);

@@ -14,6 +14,10 @@
 
 namespace korvada::dos {
 
+namespace {
+
+// The attributes and stamp of the host entry at `host_path`, named `name`;
+// false when the entry is gone.
 bool ReadEntry(const std::string& host_path, std::string_view name,
                DirEntry& entry) {
   entry.name = std::string(name);
@@ -36,6 +40,8 @@ bool ReadEntry(const std::string& host_path, std::string_view name,
   entry.stamp = DosStampFromHostTime(info.st_mtime);
   return true;
 }
+
+}  // namespace
 
 int DirectorySearch::FindFirst(std::string_view dos_pattern,
                                std::uint8_t attribute_mask) {

@@ -50,9 +50,4 @@ class DirectorySearch {
   size_t next_ = 0;
 };
 
-// The attributes and stamp of the host entry at `host_path`, named `name`.
-// False when the entry does not exist at all.
-bool ReadEntry(const std::string& host_path, std::string_view name,
-               DirEntry& entry);
-
 }  // namespace korvada::dos
