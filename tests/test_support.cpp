@@ -96,9 +96,11 @@ std::time_t DaysAgo(int days_ago) {
                    local.tm_mday - days_ago);
 }
 
-int RunBinary(const std::string& arguments, std::string* output) {
-  const std::string command =
-      std::string("'") + KORVADA_BINARY + "' " + arguments + " </dev/null";
+int RunBinary(const std::string& arguments, std::string* output,
+              const std::string& shell_setup) {
+  std::string command =
+      std::string("exec '") + KORVADA_BINARY + "' " + arguments + " </dev/null";
+  if (!shell_setup.empty()) command = shell_setup + "; " + command;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen failed");
   std::string text;

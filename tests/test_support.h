@@ -48,6 +48,8 @@ std::time_t DaysAgo(int days_ago);
 
 // Runs the built korvada binary with `arguments` (a shell word list) in the
 // current directory; returns its exit status and stores stdout in `output`.
-int RunBinary(const std::string& arguments, std::string* output);
+// `shell_setup` runs first in the same shell (a ulimit, say).
+int RunBinary(const std::string& arguments, std::string* output,
+              const std::string& shell_setup = "");
 
 }  // namespace korvada::testing

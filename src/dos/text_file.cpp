@@ -11,6 +11,7 @@
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
 #include "dos/host_path.h"
+#include "dos/process_signals.h"
 
 namespace korvada::dos {
 
@@ -170,15 +171,21 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
                     (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
   fd_ = open(host_path_.c_str(), flags, 0666);
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
+  if (mode_ == Mode::kReplace) RegisterUnfinishedFile(host_path_);
   if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
   buffer_.reserve(kBufferSize);
+}
+
+void DosTextWriter::RemoveUnfinished() {
+  unlink(host_path_.c_str());
+  UnregisterUnfinishedFile(host_path_);
 }
 
 DosTextWriter::~DosTextWriter() {
   if (fd_ < 0) return;
   if (mode_ == Mode::kReplace) {
     close(fd_);
-    unlink(host_path_.c_str());
+    RemoveUnfinished();
     return;
   }
   try {
@@ -220,11 +227,13 @@ void DosTextWriter::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
-    if (mode_ == Mode::kReplace) unlink(host_path_.c_str());
+    if (mode_ == Mode::kReplace) RemoveUnfinished();
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
-  if (mode_ == Mode::kReplace &&
-      rename(host_path_.c_str(), final_path_.c_str()) != 0) {
+  if (mode_ != Mode::kReplace) return;
+  // Off the signal list first: a signal must never remove the renamed file.
+  UnregisterUnfinishedFile(host_path_);
+  if (rename(host_path_.c_str(), final_path_.c_str()) != 0) {
     const int error_number = errno;
     unlink(host_path_.c_str());
     RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);

@@ -64,6 +64,7 @@ class DosTextWriter {
 
  private:
   void FlushBuffer();
+  void RemoveUnfinished();
 
   std::string name_;
   Mode mode_;

@@ -1,8 +1,10 @@
 #include "dos/arguments.h"
+#include "dos/process_signals.h"
 #include "run/run_driver.h"
 #include "run/work_memory.h"
 
 int main(int argc, char** argv) {
+  korvada::dos::PrepareProcessSignals();
   return korvada::RunMain(korvada::dos::ArgumentsFrom(argc, argv),
                           korvada::kBuiltInWorkMemory);
 }

@@ -1,0 +1,88 @@
+#include "dos/process_signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/text_file.h"
+#include "test_support.h"
+
+namespace korvada::dos {
+namespace {
+
+using korvada::testing::ReadFile;
+using korvada::testing::RunBinary;
+using korvada::testing::ScopedTempDir;
+using korvada::testing::WriteFile;
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ProcessSignals, TerminationRemovesTheUnfinishedDatabase) {
+  ScopedTempDir dir;
+  WriteFile("OUT.FUL", "old database\r\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PrepareProcessSignals();
+    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+    writer.WriteLine("half a database");
+    raise(SIGTERM);
+    _exit(0);  // not reached: the signal ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"OUT.FUL"});
+  EXPECT_EQ(ReadFile("OUT.FUL"), "old database\r\n");
+}
+
+TEST(ProcessSignals, AFinishedDatabaseIsNoLongerRemoved) {
+  ScopedTempDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PrepareProcessSignals();
+    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+    writer.WriteLine("whole database");
+    writer.Close();
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadFile("OUT.FUL"), "whole database\r\n");
+}
+
+TEST(ProcessSignals, FileSizeLimitIsAWriteError) {
+  ScopedTempDir dir;
+  std::string bulletin = "Title\r\n";
+  for (int i = 0; i < 200; ++i) {
+    bulletin += "Q" + std::to_string(i % 10) +
+                "AB is a line long enough to pass the file size limit\r\n";
+  }
+  WriteFile("D/A.TXT", bulletin);
+  std::string output;
+  // ulimit -f counts blocks of 512 bytes.
+  EXPECT_EQ(RunBinary("-q -d65535 D OUT.FUL", &output, "ulimit -f 8"), 101);
+  EXPECT_NE(output.find("Error 101: Disk write error\nWhile writing "),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace korvada::dos
