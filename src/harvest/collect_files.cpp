@@ -39,8 +39,11 @@ void ProcessFile(CollectionState& state, const std::string& name,
   dos::ConsoleWriter& console = dos::Console();
   dos::DosTextReader source(name);
   const WorkMemory::Mark mark = state.memory.TakeMark();
-  const std::string reference_tail =
-      " " + DateCode(date) + " " + std::to_string(state.FileIndex) + " ";
+  std::string reference_tail = " ";
+  reference_tail += DateCode(date);
+  reference_tail += " ";
+  reference_tail += std::to_string(state.FileIndex);
+  reference_tail += " ";
   std::vector<std::string> lines;
   ShortString line(kLineWidth);
   auto read_line = [&] {
