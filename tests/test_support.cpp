@@ -45,6 +45,26 @@ ScopedTempDir::~ScopedTempDir() {
 ConsoleCapture::ConsoleCapture() { dos::Console().CaptureInto(&text_); }
 ConsoleCapture::~ConsoleCapture() { dos::Console().CaptureInto(nullptr); }
 
+std::string DosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string Join(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const std::string& arg : args) joined += "[" + arg + "]";
+  return joined;
+}
+
+std::set<std::string> DirectoryEntries(const std::string& path) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent);

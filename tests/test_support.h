@@ -1,8 +1,10 @@
 #pragma once
 
 #include <ctime>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvada::testing {
 
@@ -32,6 +34,14 @@ class ConsoleCapture {
  private:
   std::string text_;
 };
+
+// The lines, each ended by CR LF, as a DOS text file holds them.
+std::string DosLines(const std::vector<std::string>& lines);
+// The names in host directory `path`, dot files included.
+std::set<std::string> DirectoryEntries(const std::string& path = ".");
+
+// The arguments as [a][b]..., for failure messages.
+std::string Join(const std::vector<std::string>& args);
 
 // Writes `bytes` to host path `path`, creating parent directories.
 void WriteFile(const std::string& path, std::string_view bytes);

@@ -14,6 +14,8 @@ namespace korvada {
 namespace {
 
 using testing::ConsoleCapture;
+using testing::DirectoryEntries;
+using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
@@ -33,12 +35,6 @@ const std::string kF1 = kSpaces + "[ARRLDXB\\ARLD045.TXT]\r\n--\r\n";
 const std::string kF2 = kSpaces + "[OPDX\\OPDX123.TXT]\r\n--\r\n";
 const std::string kNoFile = kSpaces + "[]\r\n--\r\n";
 
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // The INDEX record up to its group lines.
 std::string Index(const std::vector<std::string>& group_lines) {
   return DosLines({"INDEX", ""}) + DosLines(group_lines);
@@ -50,14 +46,6 @@ std::string Record(const std::string& keyword, const std::string& body) {
 }
 
 const std::string kEnd = "&&\r\n";
-
-std::set<std::string> DirectoryEntries() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 struct Generated {
   std::string database;

@@ -13,6 +13,8 @@ namespace korvada {
 namespace {
 
 using testing::ConsoleCapture;
+using testing::DirectoryEntries;
+using testing::DosLines;
 using testing::LocalTime;
 using testing::PathExists;
 using testing::ReadFile;
@@ -20,20 +22,6 @@ using testing::RunBinary;
 using testing::ScopedTempDir;
 using testing::SetModificationTime;
 using testing::WriteFile;
-
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::set<std::string> DirectoryEntries(const std::string& path = ".") {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // Three bulletins, read in this order: ARRLDXB\ARLD001.TXT (10 March 2024,
 // file 1, paragraphs 1 and 2), ARRLDXB\ARLD002.TXT (12 March, file 2,

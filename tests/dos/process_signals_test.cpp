@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "dos/text_file.h"
 #include "test_support.h"
@@ -16,19 +14,11 @@
 namespace korvada::dos {
 namespace {
 
+using korvada::testing::DirectoryEntries;
 using korvada::testing::ReadFile;
 using korvada::testing::RunBinary;
 using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
-
-std::vector<std::string> Entries() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ProcessSignals, TerminationRemovesTheUnfinishedDatabase) {
   ScopedTempDir dir;
@@ -46,7 +36,7 @@ TEST(ProcessSignals, TerminationRemovesTheUnfinishedDatabase) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"OUT.FUL"});
+  EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"OUT.FUL"});
   EXPECT_EQ(ReadFile("OUT.FUL"), "old database\r\n");
 }
 

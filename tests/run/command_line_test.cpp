@@ -14,6 +14,7 @@ namespace korvada {
 namespace {
 
 using testing::ConsoleCapture;
+using testing::Join;
 
 const std::string kHelp =
     "KORVADA - DX bulletin callsign database builder\n"
@@ -43,12 +44,6 @@ const std::string kTooManyNames =
 
 std::string Ignored(const std::string& argument) {
   return "unknown Parameter {" + argument + "} ignored\n";
-}
-
-std::string Join(const std::vector<std::string>& args) {
-  std::string joined;
-  for (const std::string& arg : args) joined += "[" + arg + "]";
-  return joined;
 }
 
 constexpr int kReturned = -1;

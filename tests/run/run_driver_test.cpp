@@ -18,6 +18,7 @@ namespace {
 
 using testing::ConsoleCapture;
 using testing::DaysAgo;
+using testing::Join;
 using testing::LocalTime;
 using testing::MakeDirectory;
 using testing::PathExists;
@@ -42,12 +43,6 @@ std::string CurrentMessage(const std::string& output_name) {
   return "Existing File " + output_name +
          " younger than all other specified files\n"
          "Program terminated normally.\n";
-}
-
-std::string Join(const std::vector<std::string>& args) {
-  std::string joined;
-  for (const std::string& arg : args) joined += "[" + arg + "]";
-  return joined;
 }
 
 RunSettings SettingsFor(const dos::ArgumentList& args) {

@@ -14,15 +14,10 @@ namespace korvada {
 namespace {
 
 using testing::ConsoleCapture;
+using testing::DosLines;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 RunSettings QuietSettings() {
   RunSettings settings;
