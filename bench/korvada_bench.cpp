@@ -17,11 +17,11 @@
 
 #include "database/generate_database.h"
 #include "dos/console.h"
-#include "harvest/file_table.h"
 #include "run/run_driver.h"
-#include "run/run_settings.h"
-#include "run/work_memory.h"
 #include "sort/sort_keywords.h"
+#include "work/file_table.h"
+#include "work/run_settings.h"
+#include "work/work_memory.h"
 
 namespace fs = std::filesystem;
 using namespace korvada;

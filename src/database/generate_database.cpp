@@ -2,29 +2,26 @@
 
 #include <string>
 
+#include "database/format.h"
 #include "database/paragraph_store.h"
 #include "database/sorted_line.h"
-#include "dos/console.h"
 #include "dos/text_file.h"
-#include "run/work_files.h"
 #include "text/string_ops.h"
+#include "work/progress.h"
+#include "work/work_files.h"
 
 namespace korvada {
 
 namespace {
 
-constexpr int kIndexLineLimit = 78;
-constexpr int kGroupIndent = 3;
-
 std::string_view FirstChar(const ShortString& s) {
   return s.view().substr(0, 1);
 }
 
-void WriteIndexRecord(const RunSettings& settings, dos::DosTextReader& sorted,
+void WriteIndexRecord(const Progress& progress, dos::DosTextReader& sorted,
                       dos::DosTextWriter& output) {
-  dos::ConsoleWriter& console = dos::Console();
-  output.WriteLine("INDEX");
-  if (!settings.QuietMode) console.Write("INDEX ");
+  output.WriteLine(kIndexKey);
+  progress.Write("INDEX ");
   ShortString line(ShortString::kMaxCapacity);
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
@@ -36,13 +33,13 @@ void WriteIndexRecord(const RunSettings& settings, dos::DosTextReader& sorted,
     if (first || FirstChar(keyword) != FirstChar(previous)) {
       output.WriteLine();
       output.Write(FirstChar(keyword));
-      output.Write(": ");
-      if (!settings.QuietMode) console.Write(".");
+      output.Write(kGroupSeparator);
+      progress.Write(".");
       column = kGroupIndent;
     }
     if (TrimmedLength(keyword.view()) + column + 1 >= kIndexLineLimit) {
       output.WriteLine();
-      output.Write("   ");
+      output.Write(kContinuationIndent);
       column = kGroupIndent;
     }
     output.Write(keyword.view());
@@ -54,11 +51,9 @@ void WriteIndexRecord(const RunSettings& settings, dos::DosTextReader& sorted,
   output.WriteLine();
 }
 
-void WriteKeywordRecords(const RunSettings& settings,
-                         const FileTable& file_table,
+void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
                          dos::DosTextReader& sorted, ParagraphStore& store,
                          dos::DosTextWriter& output) {
-  dos::ConsoleWriter& console = dos::Console();
   sorted.SeekTo(0);
   store.SeekParagraph(1);
   ShortString line(ShortString::kMaxCapacity);
@@ -68,45 +63,39 @@ void WriteKeywordRecords(const RunSettings& settings,
     sorted.ReadLine(line);
     const SortedReference reference = ParseSortedLine(line.view());
     if (first || reference.keyword != previous) {
-      output.WriteLine("&&");
-      if (!settings.QuietMode) console.WriteLine();
+      output.WriteLine(kRecordEnd);
+      progress.WriteLine();
       output.WriteLine(reference.keyword.view());
-      if (!settings.QuietMode) {
-        console.Write(reference.keyword.view());
-        console.Write(" ");
-      }
+      progress.Write(reference.keyword.view());
+      progress.Write(" ");
       previous = reference.keyword;
       first = false;
     }
     store.SeekParagraph(reference.paragraphNo);
-    if (!settings.QuietMode) console.Write(".");
+    progress.Write(".");
     store.WriteParagraph(output, file_table.Entry(reference.fileIndex));
   }
-  output.WriteLine("&&");
-  if (!settings.QuietMode) console.WriteLine();
+  output.WriteLine(kRecordEnd);
+  progress.WriteLine();
 }
 
 }  // namespace
 
 void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
                       WorkMemory& memory) {
-  dos::ConsoleWriter& console = dos::Console();
-  if (!settings.QuietMode) {
-    console.WriteLine("Generating output file " + settings.OutputName.str());
-  }
+  const Progress progress(settings.QuietMode);
+  progress.WriteLine("Generating output file " + settings.OutputName.str());
   ParagraphStore store(settings, memory);
   settings.SlowMode = !store.LoadText() || settings.SlowMode;
   if (settings.SlowMode) {
     store.UseSlowMode();
-    if (!settings.QuietMode) {
-      console.WriteLine("Switching to slow processing mode");
-    }
+    progress.WriteLine("Switching to slow processing mode");
   }
   dos::DosTextWriter output(settings.OutputName.view(),
                             dos::DosTextWriter::Mode::kReplace);
   dos::DosTextReader sorted(WorkFileName(settings, kSortedFileName));
-  WriteIndexRecord(settings, sorted, output);
-  WriteKeywordRecords(settings, file_table, sorted, store, output);
+  WriteIndexRecord(progress, sorted, output);
+  WriteKeywordRecords(progress, file_table, sorted, store, output);
   sorted.Close();
   store.Close();
   output.Close();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "harvest/file_table.h"
-#include "run/run_settings.h"
-#include "run/work_memory.h"
+#include "work/file_table.h"
+#include "work/run_settings.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 
-#include "dos/console.h"
-#include "run/memory_guard.h"
-#include "run/work_files.h"
+#include "database/format.h"
 #include "text/string_ops.h"
+#include "work/memory_guard.h"
+#include "work/work_files.h"
 
 namespace korvada {
 
 namespace {
 constexpr int kTextLineWidth = 80;
-constexpr std::string_view kFooterIndent =
-    "                                                      ";
-static_assert(kFooterIndent.size() == 54);
 }  // namespace
 
 ParagraphStore::ParagraphStore(const RunSettings& settings, WorkMemory& memory)
-    : settings_(settings), memory_(memory) {
+    : settings_(settings), progress_(settings.QuietMode), memory_(memory) {
   paragraph_starts_.push_back(0);
 }
 
@@ -37,9 +34,7 @@ void ParagraphStore::ForgetText() {
 }
 
 bool ParagraphStore::LoadText() {
-  if (!settings_.QuietMode) {
-    dos::Console().WriteLine("Reading text into memory...");
-  }
+  progress_.WriteLine("Reading text into memory...");
   text_file_.emplace(WorkFileName(settings_, kTextFileName));
   const WorkMemory::Mark mark = memory_.TakeMark();
   memory_.Allocate(kParagraphRecordBytes);  // the head record
@@ -47,7 +42,7 @@ bool ParagraphStore::LoadText() {
   first_lines_.assign(1, 0);
   ShortString line(kTextLineWidth);
   while (!text_file_->AtEnd() && FreeMemory(memory_) > kMemoryReserve) {
-    CheckMemory(settings_, memory_);
+    CheckMemory(progress_, memory_);
     memory_.Allocate(kLineRecordBytes);  // the paragraph's first line
     ReadParagraph(line);
     memory_.Allocate(kParagraphRecordBytes);
@@ -55,7 +50,7 @@ bool ParagraphStore::LoadText() {
   }
   const bool loaded = FreeMemory(memory_) > kMemoryReserve;
   if (loaded) {
-    if (!settings_.QuietMode) dos::Console().WriteLine();
+    progress_.WriteLine();
   } else {
     memory_.Release(mark);
     ForgetText();
@@ -110,10 +105,10 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
     }
   }
   output.Write(kFooterIndent);
-  output.Write("[");
+  output.Write(kFooterOpen);
   output.Write(file_name);
-  output.WriteLine("]");
-  output.WriteLine("--");
+  output.WriteLine(kFooterClose);
+  output.WriteLine(kParagraphEnd);
 }
 
 }  // namespace korvada

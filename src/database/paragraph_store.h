@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dos/text_file.h"
-#include "harvest/file_table.h"
-#include "run/run_settings.h"
-#include "run/work_memory.h"
+#include "work/progress.h"
+#include "work/run_settings.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 
@@ -46,6 +46,7 @@ class ParagraphStore {
   std::uint64_t SlowParagraphStart(std::uint32_t n);
 
   const RunSettings& settings_;
+  const Progress progress_;
   WorkMemory& memory_;
   std::optional<dos::DosTextReader> text_file_;
   bool slow_mode_ = false;

@@ -1,6 +1,6 @@
 #include "database/sorted_line.h"
 
-#include "run/command_line.h"
+#include "text/number.h"
 #include "text/string_ops.h"
 
 namespace korvada {

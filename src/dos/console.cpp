@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "dos/write_all.h"
 
 namespace korvada::dos {
 
@@ -39,14 +39,8 @@ void ConsoleWriter::WriteLine(std::string_view text) {
 }
 
 void ConsoleWriter::Flush() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t wrote =
-        write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;  // nowhere left to report a lost console
-    done += static_cast<size_t>(wrote);
-  }
+  // A lost console has nowhere left to report to: what fails is dropped.
+  WriteAll(STDOUT_FILENO, buffer_);
   buffer_.clear();
 }
 

@@ -9,6 +9,7 @@
 
 #include "dos/date_time.h"
 #include "dos/dos_error.h"
+#include "dos/errno_map.h"
 #include "dos/host_path.h"
 #include "dos/wildcard.h"
 
@@ -43,8 +44,8 @@ bool ReadEntry(const std::string& host_path, std::string_view name,
 
 }  // namespace
 
-int DirectorySearch::FindFirst(std::string_view dos_pattern,
-                               std::uint8_t attribute_mask) {
+DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
+                                    std::uint8_t attribute_mask) {
   matches_.clear();
   next_ = 0;
   size_t split = DrivePrefixLength(dos_pattern);
@@ -56,17 +57,14 @@ int DirectorySearch::FindFirst(std::string_view dos_pattern,
   }
   const std::string_view name_pattern = dos_pattern.substr(split);
   const HostPath dir = ResolveDosPath(dos_pattern.substr(0, split));
-  if (dir.error != 0) return dir.error;
+  if (dir.error != DosError::kNone) return dir.error;
 
   struct stat info;
   if (stat(dir.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return Code(DosError::kPathNotFound);
+    return DosError::kPathNotFound;
   }
   DIR* handle = opendir(dir.path.c_str());
-  if (handle == nullptr) {
-    return Code(errno == EACCES ? DosError::kAccessDenied
-                                : DosError::kPathNotFound);
-  }
+  if (handle == nullptr) return DosErrorFromErrno(errno, dir.path);
   while (const dirent* raw = readdir(handle)) {
     const std::string_view name = raw->d_name;
     if (name == "." || name == "..") continue;
@@ -87,10 +85,10 @@ int DirectorySearch::FindFirst(std::string_view dos_pattern,
   return FindNext();
 }
 
-int DirectorySearch::FindNext() {
-  if (next_ >= matches_.size()) return Code(DosError::kNoMoreFiles);
+DosError DirectorySearch::FindNext() {
+  if (next_ >= matches_.size()) return DosError::kNoMoreFiles;
   ++next_;
-  return 0;
+  return DosError::kNone;
 }
 
 }  // namespace korvada::dos

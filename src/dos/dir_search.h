@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_error.h"
+
 namespace korvada::dos {
 
 // DOS attribute bits of a directory entry.
@@ -19,7 +21,9 @@ enum Attribute : std::uint8_t {
 
 // Mask 0 finds ordinary files only; 0x3F finds every kind of entry.
 constexpr std::uint8_t kOrdinaryFilesOnly = 0x00;
-constexpr std::uint8_t kAnyEntry = 0x3F;
+constexpr std::uint8_t kAnyEntry =
+    kReadOnly | kHidden | kSystem | kVolumeLabel | kDirectory | kArchive;
+static_assert(kAnyEntry == 0x3F);
 
 struct DirEntry {
   std::string name;  // the host name of the entry
@@ -39,10 +43,10 @@ constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
 // nothing (more) matches.
 class DirectorySearch {
  public:
-  // Returns 0 when `entry()` holds the first match, otherwise the DOS error.
-  int FindFirst(std::string_view dos_pattern, std::uint8_t attribute_mask);
-  // Returns 0 when `entry()` holds the next match, otherwise 18.
-  int FindNext();
+  // kNone when `entry()` holds the first match, otherwise the DOS error.
+  DosError FindFirst(std::string_view dos_pattern, std::uint8_t attribute_mask);
+  // kNone when `entry()` holds the next match, otherwise kNoMoreFiles.
+  DosError FindNext();
   const DirEntry& entry() const { return matches_[next_ - 1]; }
 
  private:

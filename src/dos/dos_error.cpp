@@ -58,28 +58,25 @@ constexpr ErrorEntry kErrorTexts[] = {
 
 }  // namespace
 
-RunTimeError::RunTimeError(int code, Operation operation, std::string name)
-    : code_(code), operation_(operation), name_(std::move(name)) {
+RunTimeError::RunTimeError(DosError error, Operation operation,
+                           std::string name)
+    : error_(error), operation_(operation), name_(std::move(name)) {
   message_ = "Error ";
-  message_.append(std::to_string(code_));
+  message_.append(std::to_string(code()));
   message_.append(" while ");
   message_.append(OperationWord(operation_));
   message_.append(" ");
   message_.append(name_);
 }
 
-void RaiseRunTimeError(int code, Operation operation, std::string_view name) {
-  throw RunTimeError(code, operation, std::string(name));
-}
-
 void RaiseRunTimeError(DosError error, Operation operation,
                        std::string_view name) {
-  RaiseRunTimeError(Code(error), operation, name);
+  throw RunTimeError(error, operation, std::string(name));
 }
 
-std::string_view ErrorText(int code) {
+std::string_view ErrorText(DosError error) {
   for (const ErrorEntry& entry : kErrorTexts) {
-    if (entry.code == code) return entry.text;
+    if (entry.code == Code(error)) return entry.text;
   }
   return "Unknown error";
 }
@@ -115,7 +112,7 @@ std::string FormatRunTimeReport(const RunTimeError& error) {
   report += "Error ";
   report += std::to_string(error.code());
   report += ": ";
-  report += ErrorText(error.code());
+  report += ErrorText(error.error());
   report += "\n";
   report += "While ";
   report += OperationWord(error.operation());

@@ -6,10 +6,10 @@
 
 namespace korvada::dos {
 
-// DOS error and run-time error numbers that the program raises or tests.
+// DOS error and run-time error numbers that the program raises or tests;
+// kNone is success. A number outside the list still reports as itself.
 enum class DosError : int {
   kNone = 0,
-  kInvalidFunction = 1,
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
@@ -36,29 +36,29 @@ enum class Operation {
 
 // The one way a failed file operation or allocation ends the run. It is
 // caught once, in main, which prints FormatRunTimeReport and exits with
-// `code` as the status.
+// `code()` as the status.
 class RunTimeError : public std::exception {
  public:
-  RunTimeError(int code, Operation operation, std::string name);
-  int code() const { return code_; }
+  RunTimeError(DosError error, Operation operation, std::string name);
+  DosError error() const { return error_; }
+  // The error number, as reported and as the exit status.
+  int code() const { return Code(error_); }
   Operation operation() const { return operation_; }
   const std::string& name() const { return name_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
-  int code_;
+  DosError error_;
   Operation operation_;
   std::string name_;
   std::string message_;
 };
 
-[[noreturn]] void RaiseRunTimeError(int code, Operation operation,
-                                    std::string_view name);
 [[noreturn]] void RaiseRunTimeError(DosError error, Operation operation,
                                     std::string_view name);
 
 // The interpretation of an error number; "Unknown error" for any other.
-std::string_view ErrorText(int code);
+std::string_view ErrorText(DosError error);
 std::string_view OperationWord(Operation operation);
 // The five report lines, each ended by "\n".
 std::string FormatRunTimeReport(const RunTimeError& error);

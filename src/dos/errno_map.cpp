@@ -47,15 +47,15 @@ bool ParentDirectoryExists(const std::string& host_path) {
 
 }  // namespace
 
-int DosErrorFromErrno(int error_number, const std::string& host_path) {
+DosError DosErrorFromErrno(int error_number, const std::string& host_path) {
   if (error_number == ENOENT) {
-    return Code(ParentDirectoryExists(host_path) ? DosError::kFileNotFound
-                                                 : DosError::kPathNotFound);
+    return ParentDirectoryExists(host_path) ? DosError::kFileNotFound
+                                            : DosError::kPathNotFound;
   }
   for (const ErrnoEntry& entry : kErrnoTable) {
-    if (entry.error_number == error_number) return Code(entry.dos_error);
+    if (entry.error_number == error_number) return entry.dos_error;
   }
-  return Code(DosError::kAccessDenied);
+  return DosError::kAccessDenied;
 }
 
 }  // namespace korvada::dos

@@ -70,7 +70,7 @@ HostPath ResolveDosPath(std::string_view dos_name) {
   const size_t drive = DrivePrefixLength(dos_name);
   if (drive != 0) {
     if (FoldCase(dos_name[0]) != 'C') {
-      result.error = Code(DosError::kInvalidDrive);
+      result.error = DosError::kInvalidDrive;
       return result;
     }
     dos_name.remove_prefix(drive);

@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_error.h"
+
 namespace korvada::dos {
 
-// A DOS name mapped onto the host: `error` is 0 or the DOS error that the
-// name itself causes (15 for a drive other than C:).
+// A DOS name mapped onto the host: `error` is kNone or the DOS error that
+// the name itself causes (15 for a drive other than C:).
 struct HostPath {
-  int error = 0;
+  DosError error = DosError::kNone;
   std::string path;
 };
 

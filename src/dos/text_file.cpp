@@ -12,6 +12,7 @@
 #include "dos/errno_map.h"
 #include "dos/host_path.h"
 #include "dos/process_signals.h"
+#include "dos/write_all.h"
 
 namespace korvada::dos {
 
@@ -25,7 +26,9 @@ constexpr char kCtrlZ = 0x1A;
 
 HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
   HostPath host = ResolveDosPath(dos_name);
-  if (host.error != 0) RaiseRunTimeError(host.error, operation, dos_name);
+  if (host.error != DosError::kNone) {
+    RaiseRunTimeError(host.error, operation, dos_name);
+  }
   return host;
 }
 
@@ -197,18 +200,11 @@ DosTextWriter::~DosTextWriter() {
 }
 
 void DosTextWriter::FlushBuffer() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t wrote =
-        write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      buffer_.clear();
-      RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
-    }
-    done += static_cast<size_t>(wrote);
-  }
+  const bool written = WriteAll(fd_, buffer_);
   buffer_.clear();
+  if (!written) {
+    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+  }
 }
 
 void DosTextWriter::Write(std::string_view text) {

@@ -2,13 +2,11 @@
 
 #include <vector>
 
-#include "dos/console.h"
 #include "dos/dir_search.h"
-#include "harvest/keyword_test.h"
-#include "run/memory_guard.h"
-#include "run/program_exit.h"
-#include "run/work_files.h"
+#include "harvest/keyword.h"
 #include "text/string_ops.h"
+#include "work/stops.h"
+#include "work/work_files.h"
 
 namespace korvada {
 
@@ -35,8 +33,6 @@ std::string DateCode(const dos::DosDate& date) {
 
 void ProcessFile(CollectionState& state, const std::string& name,
                  const dos::DosDate& date) {
-  const bool quiet = state.settings.QuietMode;
-  dos::ConsoleWriter& console = dos::Console();
   dos::DosTextReader source(name);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   std::string reference_tail = " ";
@@ -60,14 +56,12 @@ void ProcessFile(CollectionState& state, const std::string& name,
       if (!IsKeyword(word.view())) continue;
       state.keywords.WriteLine(word.str() + reference_tail +
                                std::to_string(state.ParagraphNo));
-      if (!quiet) {
-        ShowWord(word.view());
-        console.Write(" ");
-      }
+      state.progress.Word(word.view());
+      state.progress.Write(" ");
     }
   } while (!source.AtEnd());
 
-  if (!quiet) console.WriteLine();
+  state.progress.WriteLine();
   for (const std::string& text : lines) state.text.WriteLine(text);
   state.text.WriteLine();
   state.memory.Release(mark);
@@ -75,30 +69,30 @@ void ProcessFile(CollectionState& state, const std::string& name,
 
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
                   WorkMemory& memory) {
-  dos::ConsoleWriter& console = dos::Console();
+  const Progress progress(settings.QuietMode);
   dos::DosTextWriter text(WorkFileName(settings, kTextFileName));
   dos::DosTextWriter keywords(WorkFileName(settings, kKeywordFileName));
-  if (!settings.QuietMode) {
-    console.WriteLine("Copying files not older than " +
-                      std::to_string(settings.MaxAge) + " days");
-  }
+  progress.WriteLine("Copying files not older than " +
+                     std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
-  CollectionState state{settings, memory, text, keywords};
+  CollectionState state{progress, memory, text, keywords};
 
   for (const std::string& dir : settings.SearchDirs) {
     dos::DirectorySearch search;
-    int found = search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
-    for (; found == 0; found = search.FindNext()) {
+    dos::DosError found =
+        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    for (; found == dos::DosError::kNone; found = search.FindNext()) {
       const std::string path = dir + search.entry().name;
       const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
       if (ApproximateAge(today, date) > settings.MaxAge) continue;
       if (file_table.IsFull()) throw TooManyFilesStop{};
       state.FileIndex = file_table.Add(path);
-      if (!settings.QuietMode) console.Write(path + ": ");
+      progress.Write(path);
+      progress.Write(": ");
       ProcessFile(state, path, date);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }
-    if (!settings.QuietMode) console.WriteLine();
+    progress.WriteLine();
   }
   text.Close();
   keywords.Close();

@@ -5,9 +5,10 @@
 
 #include "dos/date_time.h"
 #include "dos/text_file.h"
-#include "harvest/file_table.h"
-#include "run/run_settings.h"
-#include "run/work_memory.h"
+#include "work/file_table.h"
+#include "work/progress.h"
+#include "work/run_settings.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 
@@ -28,7 +29,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
 
 // The state one accepted file is processed with.
 struct CollectionState {
-  const RunSettings& settings;
+  const Progress& progress;
   WorkMemory& memory;
   dos::DosTextWriter& text;
   dos::DosTextWriter& keywords;

@@ -1,8 +1,9 @@
 #include "run/command_line.h"
 
 #include "dos/console.h"
-#include "run/program_exit.h"
+#include "text/number.h"
 #include "text/string_ops.h"
+#include "work/stops.h"
 
 namespace korvada {
 
@@ -35,13 +36,6 @@ constexpr std::string_view kHelpText =
 
 constexpr std::string_view kTooManyNames =
     "Too many names: at most 9 search directories and one output file";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 void ApplyOption(RunSettings& settings, std::string_view argument) {
   const std::string_view s = argument.substr(0, kOptionWidth);
@@ -78,35 +72,6 @@ void ApplyOption(RunSettings& settings, std::string_view argument) {
 }
 
 }  // namespace
-
-std::optional<std::uint32_t> ParseNumber(std::string_view text,
-                                         bool allow_leading_spaces) {
-  size_t i = 0;
-  if (allow_leading_spaces) {
-    while (i < text.size() && text[i] == ' ') ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  if (i >= text.size()) return std::nullopt;
-  const std::uint64_t limit = hex ? 0xFFFFFFFFu : 2147483647u;
-  std::uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int digit =
-        hex ? HexValue(text[i])
-            : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (digit < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (value > limit) return std::nullopt;
-  }
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  if (negative) bits = 0u - bits;
-  return bits;
-}
 
 void ShowHelp() {
   dos::Console().Write(kHelpText);

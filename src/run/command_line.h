@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "dos/arguments.h"
-#include "run/run_settings.h"
+#include "work/run_settings.h"
 
 namespace korvada {
 
@@ -17,12 +15,5 @@ RunSettings ParseCommandLine(const dos::ArgumentList& arguments);
 [[noreturn]] void ShowHelp();
 // "unknown Parameter {" + the argument as typed + "} ignored".
 void ReportIgnoredParameter(std::string_view argument);
-
-// The number syntax of -d: optional sign, then decimal digits or "$" and hex
-// digits; decimal at most 2147483647, hex at most FFFFFFFF; "-" negates in
-// 32-bit two's complement. The 32 bits, or nothing when the text does not
-// parse. `allow_leading_spaces` admits spaces before the sign.
-std::optional<std::uint32_t> ParseNumber(std::string_view text,
-                                         bool allow_leading_spaces = false);
 
 }  // namespace korvada

@@ -1,7 +1,7 @@
 #include "dos/arguments.h"
 #include "dos/process_signals.h"
 #include "run/run_driver.h"
-#include "run/work_memory.h"
+#include "work/work_memory.h"
 
 int main(int argc, char** argv) {
   korvada::dos::PrepareProcessSignals();

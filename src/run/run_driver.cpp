@@ -8,13 +8,14 @@
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
 #include "harvest/collect_files.h"
-#include "harvest/file_table.h"
 #include "run/command_line.h"
-#include "run/memory_guard.h"
-#include "run/program_exit.h"
-#include "run/work_files.h"
-#include "run/work_memory.h"
 #include "sort/sort_keywords.h"
+#include "work/file_table.h"
+#include "work/memory_guard.h"
+#include "work/progress.h"
+#include "work/stops.h"
+#include "work/work_files.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 
@@ -38,13 +39,14 @@ void Rebuild(RunSettings& settings, WorkMemory& memory) {
 bool OutputIsCurrent(const RunSettings& settings) {
   dos::DirectorySearch search;
   if (search.FindFirst(settings.OutputName.view(), dos::kOrdinaryFilesOnly) !=
-      0) {
+      dos::DosError::kNone) {
     return false;
   }
   const std::uint32_t output_stamp = search.entry().stamp;
   for (const std::string& dir : settings.SearchDirs) {
-    int found = search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
-    for (; found == 0; found = search.FindNext()) {
+    dos::DosError found =
+        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    for (; found == dos::DosError::kNone; found = search.FindNext()) {
       if (search.entry().stamp > output_stamp) return false;
     }
   }
@@ -53,14 +55,14 @@ bool OutputIsCurrent(const RunSettings& settings) {
 
 int RunProgram(const dos::ArgumentList& arguments,
                std::int64_t work_memory_bytes) {
-  dos::ConsoleWriter& console = dos::Console();
   RunSettings settings;
   try {
     settings = ParseCommandLine(arguments);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }
-  if (!settings.QuietMode) console.Write(kBanner);
+  const Progress progress(settings.QuietMode);
+  progress.Write(kBanner);
   const bool current = OutputIsCurrent(settings);
   if (!current || settings.ForceRebuild) {
     WorkMemory memory(work_memory_bytes);
@@ -69,14 +71,12 @@ int RunProgram(const dos::ArgumentList& arguments,
     } catch (const TooManyFilesStop&) {
       return TooManyFiles(settings);
     }
-    if (!settings.QuietMode) {
-      console.WriteLine("Now run TORBELL.EXE to generate an index file");
-    }
-  } else if (!settings.QuietMode) {
-    console.WriteLine("Existing File " + settings.OutputName.str() +
-                      " younger than all other specified files");
+    progress.WriteLine("Now run TORBELL.EXE to generate an index file");
+  } else {
+    progress.WriteLine("Existing File " + settings.OutputName.str() +
+                       " younger than all other specified files");
   }
-  if (!settings.QuietMode) console.WriteLine("Program terminated normally.");
+  progress.WriteLine("Program terminated normally.");
   return 0;
 }
 
@@ -90,7 +90,7 @@ int RunMain(const dos::ArgumentList& arguments,
     console.Write(dos::FormatRunTimeReport(error));
     status = error.code();
   } catch (const std::bad_alloc&) {
-    const dos::RunTimeError error(dos::Code(dos::DosError::kHeapOverflow),
+    const dos::RunTimeError error(dos::DosError::kHeapOverflow,
                                   dos::Operation::kAllocating, "host memory");
     console.Write(dos::FormatRunTimeReport(error));
     status = error.code();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dos/arguments.h"
-#include "run/run_settings.h"
+#include "work/run_settings.h"
 
 namespace korvada {
 

@@ -5,24 +5,25 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_settings.h"
-#include "run/work_memory.h"
+#include "work/run_settings.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 
-// One key: where its bytes stand in the tree's text.
-struct KeyNode {
+// One key: where its bytes stand in the array's text.
+struct KeySlice {
   std::uint32_t offset;
   std::uint8_t length;
 };
 
 // The sort keys, whole reference lines, charged to the work memory as one
-// KeyNode each (duplicates too) and written back in unsigned byte order,
-// each distinct key once. Sorting a flat array keeps every input order,
-// sorted, reversed or all equal, at O(n log n) without deep recursion.
-class KeyTree {
+// KeyNode each (duplicates too), as the tree the charges stand for would
+// be, and written back in unsigned byte order, each distinct key once.
+// Sorting a flat array keeps every input order, sorted, reversed or all
+// equal, at O(n log n) without deep recursion.
+class SortKeyArray {
  public:
-  explicit KeyTree(WorkMemory& memory) : memory_(memory) {}
+  explicit SortKeyArray(WorkMemory& memory) : memory_(memory) {}
 
   // Adds a key; ends the run with error 203 when its node does not fit.
   void InsertKey(std::string_view key);
@@ -32,22 +33,22 @@ class KeyTree {
   size_t size() const { return keys_.size(); }
 
  private:
-  std::string_view View(const KeyNode& key) const {
+  std::string_view View(const KeySlice& key) const {
     return std::string_view(text_).substr(key.offset, key.length);
   }
   void SortKeys();
 
   WorkMemory& memory_;
   std::string text_;
-  std::vector<KeyNode> keys_;
+  std::vector<KeySlice> keys_;
 };
 
 template <typename Write>
-void KeyTree::WriteSorted(Write write) {
+void SortKeyArray::WriteSorted(Write write) {
   SortKeys();
   bool have_last = false;
   std::string_view last;
-  for (const KeyNode& key : keys_) {
+  for (const KeySlice& key : keys_) {
     const std::string_view view = View(key);
     if (have_last && view == last) continue;
     write(view);

@@ -50,15 +50,8 @@ bool HasClass(unsigned char c, std::uint8_t mask) {
   return c < 128 && (CharClassTable[c] & mask) != 0;
 }
 
-bool IsLetterOrDigit(unsigned char c) { return HasClass(c, 0x07); }
-bool IsLetter(unsigned char c) { return HasClass(c, 0x03); }
-bool IsDigit(unsigned char c) { return HasClass(c, 0x04); }
-bool IsPathSpecChar(unsigned char c) { return HasClass(c, 0xC0); }
-bool IsFileNameCharacter(unsigned char c) { return HasClass(c, 0x40); }
-bool IsLower(unsigned char c) { return HasClass(c, 0x01); }
-bool IsPunctuation(unsigned char c) { return HasClass(c, 0x08); }
-bool IsNumericChar(unsigned char c) { return HasClass(c, 0x24); }
-bool IsUpper(unsigned char c) { return HasClass(c, 0x02); }
-bool IsHexDigit(unsigned char c) { return HasClass(c, 0x14); }
+bool IsUpper(unsigned char c) { return HasClass(c, kUpperLetter); }
+bool IsLower(unsigned char c) { return HasClass(c, kLowerLetter); }
+bool IsDigit(unsigned char c) { return HasClass(c, kDigitClass); }
 
 }  // namespace korvada

@@ -22,15 +22,9 @@ extern const std::array<std::uint8_t, 128> CharClassTable;
 // True when `c` is below 128 and its table entry has any bit of `mask`.
 bool HasClass(unsigned char c, std::uint8_t mask);
 
-bool IsLetterOrDigit(unsigned char c);
-bool IsLetter(unsigned char c);
-bool IsDigit(unsigned char c);
-bool IsPathSpecChar(unsigned char c);
-bool IsFileNameCharacter(unsigned char c);
-bool IsLower(unsigned char c);
-bool IsPunctuation(unsigned char c);
-bool IsNumericChar(unsigned char c);
+// The classes the keyword test counts.
 bool IsUpper(unsigned char c);
-bool IsHexDigit(unsigned char c);
+bool IsLower(unsigned char c);
+bool IsDigit(unsigned char c);
 
 }  // namespace korvada

@@ -32,11 +32,6 @@ void ShortString::Assign(std::string_view value) {
   value_.assign(value.substr(0, static_cast<size_t>(capacity_)));
 }
 
-void ShortString::Append(std::string_view value) {
-  const size_t room = static_cast<size_t>(capacity_) - value_.size();
-  value_.append(value.substr(0, room));
-}
-
 std::strong_ordering CompareBytes(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);

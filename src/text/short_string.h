@@ -22,7 +22,6 @@ class ShortString {
   ShortString& operator=(std::string_view value);
 
   void Assign(std::string_view value);
-  void Append(std::string_view value);
   void Clear() { value_.clear(); }
 
   int capacity() const { return capacity_; }
@@ -30,10 +29,6 @@ class ShortString {
   bool empty() const { return value_.empty(); }
   std::string_view view() const { return value_; }
   const std::string& str() const { return value_; }
-  // 1-based, as the strings are indexed throughout the program.
-  unsigned char At(int position) const {
-    return static_cast<unsigned char>(value_[position - 1]);
-  }
   std::string& mutable_str() { return value_; }
 
   friend bool operator==(const ShortString& a, const ShortString& b) {

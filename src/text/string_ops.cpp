@@ -60,21 +60,6 @@ void UpperCase(ShortString& s) {
   }
 }
 
-void LowerCase(ShortString& s) {
-  for (char& c : s.mutable_str()) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-ShortString CopyStr(const ShortString& s, std::int16_t index,
-                    std::int16_t count) {
-  ShortString result;
-  const int start = std::max<int>(index, 1);
-  if (start > s.length() || count <= 0) return result;
-  result.Assign(s.view().substr(start - 1, count));
-  return result;
-}
-
 void ExtractToken(ShortString& dest, const ShortString& src,
                   std::string_view delims, std::uint8_t& pos) {
   Extract(dest, src, delims, pos, false);

@@ -9,13 +9,6 @@ namespace korvada {
 
 // Letters a to z become A to Z in place; every other byte stays.
 void UpperCase(ShortString& s);
-// Letters A to Z become a to z in place; every other byte stays.
-void LowerCase(ShortString& s);
-
-// The substring from the 1-based `index`, at most `count` bytes. An index
-// below 1 counts as 1; past the end, or a count of 0 or less, gives "".
-ShortString CopyStr(const ShortString& s, std::int16_t index,
-                    std::int16_t count);
 
 // Splits `src` at any byte of `delims`, without skipping leading delimiters.
 // `pos` 0 or 1 on entry means the first byte; 0 on return means nothing is

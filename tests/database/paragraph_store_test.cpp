@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dos/text_file.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {

@@ -51,7 +51,7 @@ TEST(DosStamp, FileStampsArePackedAndClamped) {
     SetModificationTime("dated.txt", LocalTime(c.year, c.month, c.day, c.hour,
                                                c.minute, c.second));
     DirectorySearch search;
-    ASSERT_EQ(search.FindFirst("DATED.TXT", kOrdinaryFilesOnly), 0);
+    ASSERT_EQ(Code(search.FindFirst("DATED.TXT", kOrdinaryFilesOnly)), 0);
     EXPECT_EQ(search.entry().stamp, c.stamp) << Describe(c);
   }
 }

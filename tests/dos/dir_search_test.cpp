@@ -22,8 +22,8 @@ using korvada::testing::WriteFile;
 std::vector<DirEntry> Search(std::string_view pattern, std::uint8_t mask) {
   std::vector<DirEntry> found;
   DirectorySearch search;
-  for (int error = search.FindFirst(pattern, mask); error == 0;
-       error = search.FindNext()) {
+  for (DosError error = search.FindFirst(pattern, mask);
+       error == DosError::kNone; error = search.FindNext()) {
     found.push_back(search.entry());
   }
   return found;
@@ -142,7 +142,7 @@ TEST(DirectorySearch, ReportsDosErrors) {
   };
   for (const Case& c : cases) {
     DirectorySearch search;
-    EXPECT_EQ(search.FindFirst(c.pattern, kOrdinaryFilesOnly), c.error)
+    EXPECT_EQ(Code(search.FindFirst(c.pattern, kOrdinaryFilesOnly)), c.error)
         << c.pattern;
   }
 }
@@ -151,10 +151,10 @@ TEST(DirectorySearch, FindNextEndsWithNoMoreFiles) {
   ScopedTempDir dir;
   WriteFile("only.txt", "text\r\n");
   DirectorySearch search;
-  ASSERT_EQ(search.FindFirst("*.*", kOrdinaryFilesOnly), 0);
+  ASSERT_EQ(Code(search.FindFirst("*.*", kOrdinaryFilesOnly)), 0);
   EXPECT_EQ(search.entry().name, "only.txt");
-  EXPECT_EQ(search.FindNext(), 18);
-  EXPECT_EQ(search.FindNext(), 18);
+  EXPECT_EQ(Code(search.FindNext()), 18);
+  EXPECT_EQ(Code(search.FindNext()), 18);
 }
 
 TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
@@ -163,7 +163,7 @@ TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
   WriteFile("locked/a.txt", "text\r\n");
   ASSERT_EQ(chmod("locked", 0), 0);
   DirectorySearch search;
-  EXPECT_EQ(search.FindFirst("locked\\*.*", kOrdinaryFilesOnly), 5);
+  EXPECT_EQ(Code(search.FindFirst("locked\\*.*", kOrdinaryFilesOnly)), 5);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(DosErrorFromErrno, MapsHostErrors) {
       {ENFILE, "x", 4},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DosErrorFromErrno(c.error_number, c.host_path), c.dos_error)
+    EXPECT_EQ(Code(DosErrorFromErrno(c.error_number, c.host_path)), c.dos_error)
         << std::strerror(c.error_number) << " on " << c.host_path;
   }
 }
@@ -81,7 +81,7 @@ TEST(ErrorText, InterpretsKnownNumbers) {
       {-2, "Unknown error"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
+    EXPECT_EQ(ErrorText(static_cast<DosError>(c.code)), c.text) << c.code;
   }
 }
 
@@ -99,7 +99,8 @@ std::vector<std::string> ReportLines(const std::string& report) {
 
 TEST(FormatRunTimeReport, PrintsFiveLines) {
   const std::vector<std::string> lines = ReportLines(FormatRunTimeReport(
-      RunTimeError(2, Operation::kOpening, "ARRLDXB\\ARLD045.TXT")));
+      RunTimeError(DosError::kFileNotFound, Operation::kOpening,
+                   "ARRLDXB\\ARLD045.TXT")));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "The program ended in an error.");
@@ -130,8 +131,9 @@ TEST(FormatRunTimeReport, NamesTheNumberAndTheOperation) {
       {99, Operation::kOpening, "Error 99: Unknown error", "opening"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = ReportLines(
-        FormatRunTimeReport(RunTimeError(c.code, c.operation, "KORVADA.FUL")));
+    const std::vector<std::string> lines =
+        ReportLines(FormatRunTimeReport(RunTimeError(
+            static_cast<DosError>(c.code), c.operation, "KORVADA.FUL")));
     ASSERT_EQ(lines.size(), 5u) << c.code;
     EXPECT_EQ(lines[3], c.error_line);
     EXPECT_TRUE(std::regex_match(

@@ -52,11 +52,11 @@ TEST(ResolveDosPath, MapsDrivesAndSeparators) {
   };
   for (const Case& c : cases) {
     const HostPath host = ResolveDosPath(c.dos_name);
-    EXPECT_EQ(host.error, 0) << c.dos_name;
+    EXPECT_EQ(Code(host.error), 0) << c.dos_name;
     EXPECT_EQ(host.path, c.host_path) << c.dos_name;
   }
   for (const std::string_view name : {"D:", "d:NAME", "A:\\NAME", "z:x"}) {
-    EXPECT_EQ(ResolveDosPath(name).error, 15) << name;
+    EXPECT_EQ(Code(ResolveDosPath(name).error), 15) << name;
   }
 }
 

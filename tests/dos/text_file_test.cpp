@@ -300,9 +300,9 @@ TEST(DosTextWriter, ReplaceKeepsTheOldFileUntilClose) {
   EXPECT_EQ(during[1], "out.ful");
   EXPECT_EQ(during[0][0], '.') << during[0];
   DirectorySearch search;
-  ASSERT_EQ(search.FindFirst("db\\*.*", kOrdinaryFilesOnly), 0);
+  ASSERT_EQ(Code(search.FindFirst("db\\*.*", kOrdinaryFilesOnly)), 0);
   EXPECT_EQ(search.entry().name, "out.ful");
-  EXPECT_EQ(search.FindNext(), 18);
+  EXPECT_EQ(Code(search.FindNext()), 18);
 
   writer.Close();
   EXPECT_EQ(ReadFile("db/out.ful"), big + "\r\n");

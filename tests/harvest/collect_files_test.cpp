@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "harvest/file_table.h"
-#include "run/program_exit.h"
 #include "run/run_driver.h"
-#include "run/run_settings.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/file_table.h"
+#include "work/run_settings.h"
+#include "work/stops.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {

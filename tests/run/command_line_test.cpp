@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "run/program_exit.h"
 #include "run/run_driver.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/stops.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "run/command_line.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {

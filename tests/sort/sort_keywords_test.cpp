@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run/program_exit.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/stops.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {

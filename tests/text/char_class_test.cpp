@@ -14,16 +14,9 @@ struct Predicate {
 };
 
 constexpr Predicate kPredicates[] = {
-    {"IsLetterOrDigit", IsLetterOrDigit, 0x07},
-    {"IsLetter", IsLetter, 0x03},
     {"IsDigit", IsDigit, 0x04},
-    {"IsPathSpecChar", IsPathSpecChar, 0xC0},
-    {"IsFileNameCharacter", IsFileNameCharacter, 0x40},
     {"IsLower", IsLower, 0x01},
-    {"IsPunctuation", IsPunctuation, 0x08},
-    {"IsNumericChar", IsNumericChar, 0x24},
     {"IsUpper", IsUpper, 0x02},
-    {"IsHexDigit", IsHexDigit, 0x14},
 };
 
 // Class bits written out by hand: 0x01 lower, 0x02 upper, 0x04 digit,
@@ -77,7 +70,7 @@ TEST(CharClass, PunctuationIsEveryPrintableNonAlphanumeric) {
                               (code >= 'A' && code <= 'Z') ||
                               (code >= 'a' && code <= 'z');
     const bool printable = code > 0x20 && code < 0x7F;
-    EXPECT_EQ(IsPunctuation(static_cast<unsigned char>(code)),
+    EXPECT_EQ(HasClass(static_cast<unsigned char>(code), 0x08),
               printable && !alphanumeric)
         << code;
     EXPECT_EQ(CharClassTable[code] == 0, !printable) << code;

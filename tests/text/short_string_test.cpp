@@ -18,14 +18,8 @@ TEST(ShortString, StoringCutsToTheCapacity) {
   EXPECT_EQ(s.view(), "ABCDE");
   s.Assign("XY");
   EXPECT_EQ(s.view(), "XY");
-  s.Append("1234");
-  EXPECT_EQ(s.view(), "XY123");
-  s.Append("Z");
-  EXPECT_EQ(s.view(), "XY123");
 
   ShortString none(0, "A");
-  EXPECT_TRUE(none.empty());
-  none.Append("B");
   EXPECT_TRUE(none.empty());
 
   EXPECT_EQ(ShortString(255, std::string(300, 'q')).length(), 255);

@@ -109,38 +109,10 @@ TEST(CaseConversion, ChangesOnlyAsciiLetters) {
   EXPECT_EQ(upper.str(),
             "@AZ[`AZ{\xC4\xE4\xE1\xFF"
             "09 ");
-  ShortString lower(255, mixed);
-  LowerCase(lower);
-  EXPECT_EQ(lower.str(),
-            "@az[`az{\xC4\xE4\xE1\xFF"
-            "09 ");
 
   ShortString empty(255);
   UpperCase(empty);
-  LowerCase(empty);
   EXPECT_TRUE(empty.empty());
-}
-
-TEST(CopyStr, TakesAtMostCountFromIndex) {
-  struct Case {
-    int index;
-    int count;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {0, 2, "AB"},    {6, 1, ""},      {4, 10, "DE"},  {1, 0, ""},
-      {1, 5, "ABCDE"}, {5, 1, "E"},     {-5, 3, "ABC"}, {-32768, 1, "A"},
-      {2, -1, ""},     {2, -32768, ""}, {32767, 1, ""}, {1, 32767, "ABCDE"},
-  };
-  const ShortString abcde(255, "ABCDE");
-  for (const Case& c : cases) {
-    EXPECT_EQ(CopyStr(abcde, static_cast<std::int16_t>(c.index),
-                      static_cast<std::int16_t>(c.count))
-                  .str(),
-              c.expected)
-        << "index " << c.index << " count " << c.count;
-  }
-  EXPECT_EQ(CopyStr(ShortString(255), 1, 1).str(), "");
 }
 
 TEST(IsBlank, OnlyCodesUpToSpaceInTheFirst80) {

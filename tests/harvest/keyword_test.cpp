@@ -1,4 +1,4 @@
-#include "harvest/keyword_test.h"
+#include "harvest/keyword.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/work_memory.h"
+#include "work/work_memory.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_settings.h"
+#include "work/run_settings.h"
 
 namespace korvada {
 

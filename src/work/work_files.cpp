@@ -1,9 +1,8 @@
-#include "run/work_files.h"
+#include "work/work_files.h"
 
-#include "dos/console.h"
 #include "dos/dir_search.h"
-#include "dos/dos_error.h"
 #include "dos/text_file.h"
+#include "work/progress.h"
 
 namespace korvada {
 
@@ -19,11 +18,11 @@ std::string WorkFileName(const RunSettings& settings,
 bool FileExists(std::string_view name) {
   dos::DirectorySearch search;
   return search.FindFirst(name.substr(0, kNameWidth), dos::kAnyEntry) !=
-         dos::Code(dos::DosError::kNoMoreFiles);
+         dos::DosError::kNoMoreFiles;
 }
 
 void EraseWorkFiles(const RunSettings& settings) {
-  if (!settings.QuietMode) dos::Console().WriteLine("Erasing temporary files");
+  Progress(settings.QuietMode).WriteLine("Erasing temporary files");
   for (const std::string_view fixed :
        {kKeywordFileName, kSortedFileName, kTextFileName}) {
     const std::string name = WorkFileName(settings, fixed);

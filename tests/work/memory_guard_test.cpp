@@ -1,4 +1,4 @@
-#include "run/memory_guard.h"
+#include "work/memory_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include "dos/console.h"
 #include "dos/dos_error.h"
-#include "run/program_exit.h"
-#include "run/work_memory.h"
 #include "test_support.h"
+#include "work/stops.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 namespace {
@@ -88,7 +88,7 @@ TEST(CheckMemory, ShowsTheFigureAndStopsBelowTheReserve) {
     RunSettings settings;
     settings.QuietMode = quiet;
     ConsoleCapture console;
-    EXPECT_NO_THROW(CheckMemory(settings, memory)) << quiet;
+    EXPECT_NO_THROW(CheckMemory(Progress(settings.QuietMode), memory)) << quiet;
     EXPECT_EQ(console.text(), quiet ? "" : "Memory left: 4096 Bytes   \r");
     EXPECT_EQ(CursorColumn(), 1);
   }
@@ -97,13 +97,15 @@ TEST(CheckMemory, ShowsTheFigureAndStopsBelowTheReserve) {
     RunSettings settings;
     settings.QuietMode = quiet;
     ConsoleCapture console;
-    EXPECT_THROW(CheckMemory(settings, memory), TooManyFilesStop) << quiet;
+    EXPECT_THROW(CheckMemory(Progress(settings.QuietMode), memory),
+                 TooManyFilesStop)
+        << quiet;
     EXPECT_EQ(console.text(), quiet ? "" : "Memory left: 4095 Bytes   \r");
   }
   WorkMemory empty(0);
   const RunSettings loud;
   ConsoleCapture console;
-  EXPECT_THROW(CheckMemory(loud, empty), TooManyFilesStop);
+  EXPECT_THROW(CheckMemory(Progress(loud.QuietMode), empty), TooManyFilesStop);
   EXPECT_EQ(console.text(), "Memory left: 0 Bytes   \r");
 }
 
@@ -144,48 +146,6 @@ TEST(TooManyFiles, ReportsErasesAndReturnsOne) {
     EXPECT_FALSE(PathExists("KEYWORDS.SRT"));
     EXPECT_FALSE(PathExists("KORVADA.TXT"));
   }
-}
-
-TEST(ShowWord, WrapsWhenTheWordWouldPassColumn75) {
-  struct Case {
-    int column;
-    std::string word;
-    bool wraps;
-  };
-  const std::string long_word = std::string(80, 'L') + "TAIL";
-  const Case cases[] = {
-      {70, "ABCDEF", true},
-      {69, "ABCDEF", false},
-      {75, "A", true},
-      {74, "A", false},
-      {1, std::string(74, 'W'), false},
-      {1, std::string(75, 'W'), true},
-      {1, long_word, true},
-      {80, "", true},
-      {40, long_word, true},
-      {1, "", false},
-  };
-  for (const Case& c : cases) {
-    ConsoleCapture console;
-    const std::string lead(static_cast<size_t>(c.column - 1), '.');
-    dos::Console().Write(lead);
-    ASSERT_EQ(CursorColumn(), c.column);
-    ShowWord(c.word);
-    const std::string shown = c.word.substr(0, 80);
-    EXPECT_EQ(console.text(), lead + (c.wraps ? "\n" : "") + shown)
-        << c.column << " " << c.word;
-  }
-}
-
-TEST(CursorColumn, FollowsTheConsole) {
-  ConsoleCapture console;
-  EXPECT_EQ(CursorColumn(), 1);
-  dos::Console().Write("abc");
-  EXPECT_EQ(CursorColumn(), 4);
-  dos::Console().Write("\t");
-  EXPECT_EQ(CursorColumn(), 9);
-  dos::Console().Write("Memory left: 1 Bytes   \r");
-  EXPECT_EQ(CursorColumn(), 1);
 }
 
 }  // namespace
