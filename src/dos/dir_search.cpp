@@ -10,6 +10,7 @@
 #include "dos/date_time.h"
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
+#include "dos/host_calls.h"
 #include "dos/host_path.h"
 #include "dos/wildcard.h"
 
@@ -26,7 +27,9 @@ bool ReadEntry(const std::string& host_path, std::string_view name,
   struct stat info;
   if (stat(host_path.c_str(), &info) == 0) {
     if (S_ISREG(info.st_mode)) {
-      if (access(host_path.c_str(), W_OK) != 0) entry.attributes |= kReadOnly;
+      if (host::Access(host_path.c_str(), W_OK) != 0) {
+        entry.attributes |= kReadOnly;
+      }
     } else if (S_ISDIR(info.st_mode)) {
       entry.attributes |= kDirectory;
     } else {
@@ -63,7 +66,7 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   if (stat(dir.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return DosError::kPathNotFound;
   }
-  DIR* handle = opendir(dir.path.c_str());
+  DIR* handle = host::OpenDirectory(dir.path.c_str());
   if (handle == nullptr) return DosErrorFromErrno(errno, dir.path);
   while (const dirent* raw = readdir(handle)) {
     const std::string_view name = raw->d_name;

@@ -10,6 +10,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
+#include "dos/host_calls.h"
 #include "dos/host_path.h"
 #include "dos/process_signals.h"
 #include "dos/write_all.h"
@@ -65,11 +66,11 @@ std::string UnfinishedNameFor(const std::string& final_path) {
 DosTextReader::DosTextReader(std::string_view dos_name)
     : name_(dos_name), fill_size_(kBufferSize) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kOpening);
-  fd_ = open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = host::Open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
   struct stat info;
   if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd_);
+    host::Close(fd_);
     fd_ = -1;
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
@@ -79,7 +80,7 @@ DosTextReader::DosTextReader(std::string_view dos_name)
 DosTextReader::~DosTextReader() { Close(); }
 
 void DosTextReader::Close() {
-  if (fd_ >= 0) close(fd_);
+  host::Close(fd_);
   fd_ = -1;
 }
 
@@ -89,7 +90,7 @@ void DosTextReader::Fill() {
   buffer_.resize(fill_size_);
   ssize_t got;
   do {
-    got = read(fd_, buffer_.data(), fill_size_);
+    got = host::Read(fd_, buffer_.data(), fill_size_);
   } while (got < 0 && errno == EINTR);
   fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
@@ -162,7 +163,7 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
       RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
     }
     if (stat(host.path.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode) || access(host.path.c_str(), W_OK) != 0) {
+      if (S_ISDIR(info.st_mode) || host::Access(host.path.c_str(), W_OK) != 0) {
         RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
       }
       kept_mode_ = info.st_mode & 07777;  // the new file keeps the old mode
@@ -172,7 +173,7 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
   }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                     (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
-  fd_ = open(host_path_.c_str(), flags, 0666);
+  fd_ = host::Open(host_path_.c_str(), flags, 0666);
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
   if (mode_ == Mode::kReplace) RegisterUnfinishedFile(host_path_);
   if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
@@ -180,14 +181,14 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
 }
 
 void DosTextWriter::RemoveUnfinished() {
-  unlink(host_path_.c_str());
+  host::Unlink(host_path_.c_str());
   UnregisterUnfinishedFile(host_path_);
 }
 
 DosTextWriter::~DosTextWriter() {
   if (fd_ < 0) return;
   if (mode_ == Mode::kReplace) {
-    close(fd_);
+    host::Close(fd_);
     RemoveUnfinished();
     return;
   }
@@ -196,7 +197,7 @@ DosTextWriter::~DosTextWriter() {
   } catch (const RunTimeError&) {
     // Already ending the run; the first error is the one reported.
   }
-  close(fd_);
+  host::Close(fd_);
 }
 
 void DosTextWriter::FlushBuffer() {
@@ -222,23 +223,23 @@ void DosTextWriter::Close() {
   FlushBuffer();
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
+  if (host::Close(fd) != 0) {
     if (mode_ == Mode::kReplace) RemoveUnfinished();
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
   if (mode_ != Mode::kReplace) return;
   // Off the signal list first: a signal must never remove the renamed file.
   UnregisterUnfinishedFile(host_path_);
-  if (rename(host_path_.c_str(), final_path_.c_str()) != 0) {
+  if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
     const int error_number = errno;
-    unlink(host_path_.c_str());
+    host::Unlink(host_path_.c_str());
     RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
   }
 }
 
 void DeleteDosFile(std::string_view dos_name) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kDeleting);
-  if (unlink(host.path.c_str()) != 0) {
+  if (host::Unlink(host.path.c_str()) != 0) {
     RaiseFromErrno(errno, host.path, Operation::kDeleting, dos_name);
   }
 }

@@ -1,14 +1,14 @@
 #include "dos/write_all.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "dos/host_calls.h"
 
 namespace korvada::dos {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    const ssize_t wrote = host::Write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) return false;
     if (wrote == 0) {

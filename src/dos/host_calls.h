@@ -1,0 +1,24 @@
+#pragma once
+
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace korvada::dos::host {
+
+// The host calls of the file layer whose failure ends a run. The product
+// calls POSIX straight through; the fault-seam test build (see
+// fault_seam.h) can make any one of them fail with a chosen errno.
+int Open(const char* path, int flags, mode_t mode = 0);
+ssize_t Read(int fd, void* buffer, size_t size);
+ssize_t Write(int fd, const void* buffer, size_t size);
+int Close(int fd);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
+int Sync(int fd);
+// Opening a directory for a search.
+DIR* OpenDirectory(const char* path);
+int Access(const char* path, int mode);
+
+}  // namespace korvada::dos::host
