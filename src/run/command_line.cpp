@@ -34,6 +34,9 @@ constexpr std::string_view kHelpText =
     "         for temporary files.\n"
     "\n";
 
+constexpr std::string_view kHelpArgument = "--help";
+constexpr std::string_view kVersionArgument = "--version";
+
 constexpr std::string_view kTooManyNames =
     "Too many names: at most 9 search directories and one output file";
 
@@ -78,6 +81,11 @@ void ShowHelp() {
   throw ProgramExit{0};
 }
 
+void ShowVersion() {
+  dos::Console().WriteLine("korvada " KORVADA_VERSION);
+  throw ProgramExit{0};
+}
+
 void ReportIgnoredParameter(std::string_view argument) {
   dos::ConsoleWriter& console = dos::Console();
   console.Write("unknown Parameter {");
@@ -87,8 +95,17 @@ void ReportIgnoredParameter(std::string_view argument) {
 
 RunSettings ParseCommandLine(const dos::ArgumentList& arguments) {
   RunSettings settings;
-  if (arguments.size() < 2) ShowHelp();
+  if (arguments.size() < 2) {
+    // A lone --version is asked for by name; anything else this short is
+    // not parsed at all.
+    if (arguments.size() == 1 && arguments[0] == kVersionArgument) {
+      ShowVersion();
+    }
+    ShowHelp();
+  }
   for (const std::string& argument : arguments) {
+    if (argument == kHelpArgument) ShowHelp();
+    if (argument == kVersionArgument) ShowVersion();
     if (!argument.empty() && argument[0] == '-') {
       ApplyOption(settings, argument);
       continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const std::string kHelp =
     "         and DXNEWS with files not older than 60 days. Use Drive D:\n"
     "         for temporary files.\n"
     "\n";
+
+const std::string kVersion = "korvada " KORVADA_VERSION "\n";
 
 const std::string kTooManyNames =
     "Too many names: at most 9 search directories and one output file\n";
@@ -231,6 +234,48 @@ TEST(ParseCommandLine, OptionLettersInOrder) {
   }
 }
 
+TEST(ParseCommandLine, HelpAndVersionOnlyAsWholeArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+    int status;
+  };
+  std::vector<std::string> eleven_names = Names(11);
+  eleven_names.push_back("--version");
+  const Case cases[] = {
+      {{"--version"}, kVersion, 0},
+      {{"--help"}, kHelp, 0},
+      {{"-q", "--version"}, kVersion, 0},
+      {{"--version", "A", "B"}, kVersion, 0},
+      {{"-q", "A", "B", "--version"}, kVersion, 0},
+      {{"--help", "A", "B"}, kHelp, 0},
+      {{"-q", "A", "--help", "B"}, kHelp, 0},
+      // Met left to right, as -h is: what stands before has had its say.
+      {{"-dx", "--version"}, Ignored("-dx") + kVersion, 0},
+      {{"-dx", "--help", "A", "B"}, Ignored("-dx") + kHelp, 0},
+      {{"--version", "--help"}, kVersion, 0},
+      {{"--help", "--version"}, kHelp, 0},
+      {{"-h", "--version"}, kHelp, 0},
+      {{"A", "B", "--version", "-dx"}, kVersion, 0},
+      {eleven_names, kTooManyNames + kHelp, 0},
+      // Anything else is an ordinary option with the letter "-": ignored.
+      {{"--VERSION", "--Help", "A", "B"}, "", kReturned},
+      {{"--versionx", "--hel", "--help=1", "---version", "A", "B"},
+       "",
+       kReturned},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = Parse(c.args);
+    EXPECT_EQ(parsed.status, c.status) << Join(c.args);
+    EXPECT_EQ(parsed.console, c.console) << Join(c.args);
+    if (c.status != kReturned) continue;
+    EXPECT_EQ(parsed.settings.NameCount, 2) << Join(c.args);
+    EXPECT_EQ(parsed.settings.OutputName.str(), "B") << Join(c.args);
+  }
+  EXPECT_TRUE(std::regex_match(KORVADA_VERSION, std::regex(R"(\d+\.\d+\.\d+)")))
+      << KORVADA_VERSION;
+}
+
 TEST(ParseCommandLine, DriveOptionTakesTwoCharacters) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-vd:"}, "d:"},     {{"-vd:\\tmp"}, "d:"}, {{"-vd"}, "d"},
@@ -308,6 +353,22 @@ TEST(KorvadaBinary, PrintsHelpForUsageErrors) {
     EXPECT_EQ(testing::RunBinary(arguments, &output), 0) << arguments;
     EXPECT_EQ(output, expected) << arguments;
   }
+}
+
+TEST(KorvadaBinary, AnswersVersionAndHelpWhereverTheyStand) {
+  testing::ScopedTempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {"--version", kVersion},        {"-q --version", kVersion},
+      {"IN OUT --version", kVersion}, {"--help IN OUT", kHelp},
+      {"-q IN OUT --help", kHelp},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    std::string output;
+    EXPECT_EQ(testing::RunBinary(arguments, &output), 0) << arguments;
+    EXPECT_EQ(output, expected) << arguments;
+  }
+  // No run took place: no work files, no database.
+  EXPECT_TRUE(testing::DirectoryEntries().empty());
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+# Install layout and the Debian package: `cmake --install BUILD --prefix DIR`
+# or, in the build folder, `cpack -G DEB`.
+
+configure_file(doc/korvada.1.in korvada.1 @ONLY)
+
+install(TARGETS korvada RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/korvada.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES contrib/korvada.cron contrib/korvada.service
+              contrib/korvada.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES contrib/korvada.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME korvada)
+
+set(KORVADA_PACKAGE_CONTACT "KORVADA maintainers <korvada@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvada)
+set(CPACK_PACKAGE_CONTACT "${KORVADA_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# CPack puts the summary first and indents these lines as Debian wants.
+set(CPACK_PACKAGE_DESCRIPTION "\
+KORVADA reads directories of amateur-radio DX bulletins (plain text files),
+finds every word shaped like a callsign and the words DXCC, DXAC and QSL,
+and writes one callsign reference database for a DX-cluster node: an INDEX
+record, then one record per keyword holding every paragraph that mentions
+it.
+
+It is a batch tool, meant to run by hand or from cron or a systemd timer;
+it does nothing while the database is newer than every bulletin.")
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
