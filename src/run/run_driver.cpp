@@ -9,6 +9,7 @@
 #include "dos/dos_error.h"
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
+#include "run/output_check.h"
 #include "sort/sort_keywords.h"
 #include "work/file_table.h"
 #include "work/memory_guard.h"
@@ -65,6 +66,7 @@ int RunProgram(const dos::ArgumentList& arguments,
   progress.Write(kBanner);
   const bool current = OutputIsCurrent(settings);
   if (!current || settings.ForceRebuild) {
+    CheckOutputBeforeRebuild(settings);
     WorkMemory memory(work_memory_bytes);
     try {
       Rebuild(settings, memory);
