@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "database/generate_database.h"
 #include "dos/console.h"
@@ -14,6 +15,7 @@
 #include "work/file_table.h"
 #include "work/memory_guard.h"
 #include "work/progress.h"
+#include "work/search_dir.h"
 #include "work/stops.h"
 #include "work/work_files.h"
 #include "work/work_memory.h"
@@ -44,12 +46,17 @@ bool OutputIsCurrent(const RunSettings& settings) {
     return false;
   }
   const std::uint32_t output_stamp = search.entry().stamp;
+  std::vector<const std::string*> missing;
   for (const std::string& dir : settings.SearchDirs) {
-    dos::DosError found =
-        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    dos::DosError found = FindFirstInSearchDir(search, dir);
+    if (found == dos::DosError::kPathNotFound) missing.push_back(&dir);
     for (; found == dos::DosError::kNone; found = search.FindNext()) {
       if (search.entry().stamp > output_stamp) return false;
     }
+  }
+  // A rebuild searches every directory again and warns there.
+  if (!settings.ForceRebuild) {
+    for (const std::string* dir : missing) WarnSearchDirMissing(*dir);
   }
   return true;
 }

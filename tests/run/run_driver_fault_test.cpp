@@ -46,6 +46,41 @@ std::string ReportOf(const std::string& what) {
   return "Error 5: File access denied\nWhile " + what + " (at ";
 }
 
+TEST(RunMainFault, SearchDirectoryThatCannotBeReadEndsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    int days_old;
+    std::uint64_t failing_search;  // 1 is the search for the output
+    std::set<std::string> entries;
+  };
+  const std::set<std::string> tree = {"more", "out.ful", "src"};
+  std::set<std::string> with_work_text = tree;
+  with_work_text.insert({"KEYWORDS.TXT", "KORVADA.TXT"});
+  const Case cases[] = {
+      // The up-to-date test meets it, before any work file exists.
+      {{"-q", "src", "more", "out.ful"}, 0, 3, tree},
+      // The collection meets it after the up-to-date test saw it whole.
+      {{"-q", "-o", "src", "more", "out.ful"}, 0, 5, with_work_text},
+      {{"-q", "src", "more", "out.ful"}, 2, 4, with_work_text},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    MakeTree(c.days_old);
+    ConsoleCapture console;
+    dos::host::ArmFault(c.failing_search, EACCES, KindBit(HostCall::kSearch));
+    const int status = RunMain(c.args, kBuiltInWorkMemory);
+    EXPECT_TRUE(dos::host::FaultDelivered()) << Join(c.args);
+    dos::host::DisarmFault();
+    EXPECT_EQ(status, 5) << Join(c.args);
+    EXPECT_NE(console.text().find(ReportOf("searching MORE\\*.*")),
+              std::string::npos)
+        << Join(c.args) << "\n"
+        << console.text();
+    EXPECT_EQ(ReadFile("out.ful"), kOldDatabase) << Join(c.args);
+    EXPECT_EQ(DirectoryEntries(), c.entries) << Join(c.args);
+  }
+}
+
 TEST(RunMainFault, OutputDirectoryThatCannotBeWrittenIsRefusedFirst) {
   ScopedTempDir dir;
   MakeTree(2);

@@ -443,6 +443,69 @@ TEST(RunMain, CurrentOutputInAReadOnlyDirectoryIsFine) {
   EXPECT_EQ(console.text(), kBanner + CurrentMessage("ro\\out.ful"));
 }
 
+TEST(RunMain, UnreadableSearchDirectoryEndsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  for (const bool current : {true, false}) {
+    ScopedTempDir dir;
+    WriteSources();
+    WriteFile("locked/b.txt", "B\r\nQ2XYZ\r\n");
+    WriteFile("out.ful", kOldDatabase);
+    SetModificationTime("out.ful", DaysAgo(current ? 0 : 2));
+    ASSERT_EQ(chmod("locked", 0), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"-q", "src", "locked", "out.ful"}, kBuiltInWorkMemory),
+              5)
+        << current;
+    EXPECT_TRUE(std::regex_match(
+        console.text(), ReportPattern("", 5, "File access denied",
+                                      RegexEscape("searching LOCKED\\*.*"))))
+        << current << "\n"
+        << console.text();
+    EXPECT_EQ(ReadFile("out.ful"), kOldDatabase) << current;
+  }
+}
+
+TEST(KorvadaBinary, MissingSearchDirectoryWarnsOnceOnStandardError) {
+  const std::string warnings =
+      "korvada: warning: search directory NODIR\\ not found\n"
+      "korvada: warning: search directory GONE\\SUB\\ not found\n";
+  struct Case {
+    std::string options;
+    bool current;
+  };
+  const Case cases[] = {
+      {"", false},      // found missing by the collection
+      {"", true},       // by the up-to-date test alone
+      {"-o", true},     // by both, still warned once
+      {"-q -o", true},  // quiet mode keeps standard error
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteSources();
+    MakeDirectory("empty");
+    WriteFile("out.ful", kOldDatabase);
+    SetModificationTime("out.ful", DaysAgo(c.current ? 0 : 2));
+    const std::string label = c.options + (c.current ? " current" : "");
+    std::string output;
+    EXPECT_EQ(testing::RunBinary(
+                  c.options + " nodir src empty 'gone\\sub' out.ful 2>err.txt",
+                  &output),
+              0)
+        << label;
+    EXPECT_EQ(ReadFile("err.txt"), warnings) << label;
+    if (c.options.empty() && c.current) {
+      EXPECT_EQ(output, kBanner + CurrentMessage("out.ful")) << label;
+    } else if (c.options.empty()) {
+      ASSERT_GE(output.size(), kRebuildEnd.size()) << label;
+      EXPECT_EQ(output.substr(output.size() - kRebuildEnd.size()), kRebuildEnd)
+          << label;
+    }
+    EXPECT_EQ(ReadFile("out.ful") == kOldDatabase,
+              c.current && c.options.empty())
+        << label;
+  }
+}
+
 TEST(KorvadaBinary, ExitStatusFollowsTheRun) {
   ScopedTempDir dir;
   WriteSources();
