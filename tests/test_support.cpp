@@ -116,6 +116,9 @@ std::time_t DaysAgo(int days_ago) {
                    local.tm_mday - days_ago);
 }
 
+HangGuard::HangGuard() { alarm(60); }
+HangGuard::~HangGuard() { alarm(0); }
+
 int RunBinary(const std::string& arguments, std::string* output,
               const std::string& shell_setup) {
   std::string command =

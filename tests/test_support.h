@@ -56,6 +56,16 @@ void SetModificationTime(const std::string& path, std::time_t when);
 // Today's local date shifted by `days_ago` days, at noon.
 std::time_t DaysAgo(int days_ago);
 
+// For tests of code that must never block: while it lives, a test that
+// blocks for a minute is killed by SIGALRM and fails instead of hanging.
+class HangGuard {
+ public:
+  HangGuard();
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
 // Runs the built korvada binary with `arguments` (a shell word list) in the
 // current directory; returns its exit status and stores stdout in `output`.
 // `shell_setup` runs first in the same shell (a ulimit, say).

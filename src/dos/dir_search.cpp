@@ -19,7 +19,7 @@ namespace korvada::dos {
 namespace {
 
 // The attributes and stamp of the host entry at `host_path`, named `name`;
-// false when the entry is gone.
+// false when the entry is gone or cannot be looked at (errno tells which).
 bool ReadEntry(const std::string& host_path, std::string_view name,
                DirEntry& entry) {
   entry.name = std::string(name);
@@ -63,9 +63,11 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   if (dir.error != DosError::kNone) return dir.error;
 
   struct stat info;
-  if (stat(dir.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return DosError::kPathNotFound;
+  if (stat(dir.path.c_str(), &info) != 0) {
+    // Behind a directory that cannot be searched it may well exist.
+    return errno == EACCES ? DosError::kAccessDenied : DosError::kPathNotFound;
   }
+  if (!S_ISDIR(info.st_mode)) return DosError::kPathNotFound;
   DIR* handle = host::OpenDirectory(dir.path.c_str());
   if (handle == nullptr) return DosErrorFromErrno(errno, dir.path);
   while (const dirent* raw = readdir(handle)) {
@@ -73,8 +75,16 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
     if (name == "." || name == "..") continue;
     if (!MatchesPattern(name, name_pattern)) continue;
     DirEntry entry;
-    if (!ReadEntry(JoinHostPath(dir.path == "." ? "" : dir.path, name), name,
-                   entry)) {
+    const std::string path =
+        JoinHostPath(dir.path == "." ? "" : dir.path, name);
+    if (!ReadEntry(path, name, entry)) {
+      // Names listed but not to be looked at: the directory cannot be
+      // searched, and its files would be lost without a word.
+      if (errno == EACCES) {
+        closedir(handle);
+        matches_.clear();
+        return DosError::kAccessDenied;
+      }
       continue;
     }
     if (AttributesMatch(entry.attributes, attribute_mask)) {

@@ -28,5 +28,9 @@ size_t DrivePrefixLength(std::string_view dos_name);
 std::string JoinHostPath(const std::string& dir, std::string_view name);
 // ASCII case-blind equality, as DOS names compare.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// The host directory that holds `host_path` ("." for a bare name) and the
+// last component of it.
+std::string HostDirectoryOf(const std::string& host_path);
+std::string HostBaseNameOf(const std::string& host_path);
 
 }  // namespace korvada::dos

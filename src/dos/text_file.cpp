@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "dos/create_check.h"
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
 #include "dos/host_calls.h"
@@ -39,10 +40,6 @@ HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
   RaiseRunTimeError(DosErrorFromErrno(error_number, host), operation, dos_name);
 }
 
-bool EndsWithSeparator(std::string_view dos_name) {
-  return !dos_name.empty() && IsDosSeparator(dos_name.back());
-}
-
 std::string DirectoryOf(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos) return "";
@@ -66,14 +63,21 @@ std::string UnfinishedNameFor(const std::string& final_path) {
 DosTextReader::DosTextReader(std::string_view dos_name)
     : name_(dos_name), fill_size_(kBufferSize) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kOpening);
-  fd_ = host::Open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
+  // Only a regular file is a text file: opening a FIFO could block forever
+  // and a device might never end. Checked before the open and, against a
+  // swap in between, on the descriptor opened without blocking.
   struct stat info;
-  if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (stat(host.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
+  }
+  fd_ = host::Open(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     host::Close(fd_);
     fd_ = -1;
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   buffer_.reserve(kBufferSize);
 }
 
@@ -149,26 +153,17 @@ void DosTextReader::SeekTo(std::uint64_t offset) {
 
 DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
     : name_(dos_name), mode_(mode) {
-  const HostPath host = ResolveOrRaise(dos_name, Operation::kCreating);
-  if (EndsWithSeparator(dos_name)) {
-    RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
+  // Fail on the name itself as a plain create would, before any text.
+  const CreateCheck check =
+      CheckCreatable(dos_name, mode_ == Mode::kReplace ? CreateKind::kReplace
+                                                       : CreateKind::kTruncate);
+  if (check.error != DosError::kNone) {
+    RaiseRunTimeError(check.error, Operation::kCreating, name_);
   }
-  host_path_ = host.path;
+  host_path_ = check.host_path;
   if (mode_ == Mode::kReplace) {
-    // Fail on the name itself as a plain create would, before any text.
-    const std::string dir = DirectoryOf(host.path);
-    struct stat info;
-    if (stat(dir.empty() ? "." : dir.c_str(), &info) != 0 ||
-        !S_ISDIR(info.st_mode)) {
-      RaiseRunTimeError(DosError::kPathNotFound, Operation::kCreating, name_);
-    }
-    if (stat(host.path.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode) || host::Access(host.path.c_str(), W_OK) != 0) {
-        RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
-      }
-      kept_mode_ = info.st_mode & 07777;  // the new file keeps the old mode
-    }
-    final_path_ = host.path;
+    kept_mode_ = check.kept_mode;  // the new file keeps the old mode
+    final_path_ = host_path_;
     host_path_ = UnfinishedNameFor(final_path_);
   }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |

@@ -5,6 +5,7 @@
 #include "dos/dir_search.h"
 #include "harvest/keyword.h"
 #include "text/string_ops.h"
+#include "work/search_dir.h"
 #include "work/stops.h"
 #include "work/work_files.h"
 
@@ -79,8 +80,8 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
 
   for (const std::string& dir : settings.SearchDirs) {
     dos::DirectorySearch search;
-    dos::DosError found =
-        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    dos::DosError found = FindFirstInSearchDir(search, dir);
+    if (found == dos::DosError::kPathNotFound) WarnSearchDirMissing(dir);
     for (; found == dos::DosError::kNone; found = search.FindNext()) {
       const std::string path = dir + search.entry().name;
       const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "database/generate_database.h"
 #include "dos/console.h"
@@ -9,10 +10,12 @@
 #include "dos/dos_error.h"
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
+#include "run/output_check.h"
 #include "sort/sort_keywords.h"
 #include "work/file_table.h"
 #include "work/memory_guard.h"
 #include "work/progress.h"
+#include "work/search_dir.h"
 #include "work/stops.h"
 #include "work/work_files.h"
 #include "work/work_memory.h"
@@ -43,12 +46,17 @@ bool OutputIsCurrent(const RunSettings& settings) {
     return false;
   }
   const std::uint32_t output_stamp = search.entry().stamp;
+  std::vector<const std::string*> missing;
   for (const std::string& dir : settings.SearchDirs) {
-    dos::DosError found =
-        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    dos::DosError found = FindFirstInSearchDir(search, dir);
+    if (found == dos::DosError::kPathNotFound) missing.push_back(&dir);
     for (; found == dos::DosError::kNone; found = search.FindNext()) {
       if (search.entry().stamp > output_stamp) return false;
     }
+  }
+  // A rebuild searches every directory again and warns there.
+  if (!settings.ForceRebuild) {
+    for (const std::string* dir : missing) WarnSearchDirMissing(*dir);
   }
   return true;
 }
@@ -65,6 +73,7 @@ int RunProgram(const dos::ArgumentList& arguments,
   progress.Write(kBanner);
   const bool current = OutputIsCurrent(settings);
   if (!current || settings.ForceRebuild) {
+    CheckOutputBeforeRebuild(settings);
     WorkMemory memory(work_memory_bytes);
     try {
       Rebuild(settings, memory);

@@ -1,6 +1,7 @@
 #include "work/work_files.h"
 
 #include "dos/dir_search.h"
+#include "dos/same_file.h"
 #include "dos/text_file.h"
 #include "work/progress.h"
 
@@ -19,6 +20,14 @@ bool FileExists(std::string_view name) {
   dos::DirectorySearch search;
   return search.FindFirst(name.substr(0, kNameWidth), dos::kAnyEntry) !=
          dos::DosError::kNoMoreFiles;
+}
+
+bool NamesAWorkFile(const RunSettings& settings, std::string_view name) {
+  for (const std::string_view fixed :
+       {kTextFileName, kKeywordFileName, kSortedFileName}) {
+    if (dos::NamesSameFile(name, WorkFileName(settings, fixed))) return true;
+  }
+  return false;
 }
 
 void EraseWorkFiles(const RunSettings& settings) {

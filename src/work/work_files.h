@@ -20,6 +20,10 @@ std::string WorkFileName(const RunSettings& settings,
 // with "no more files" (18); any other outcome counts as present.
 bool FileExists(std::string_view name);
 
+// True when `name` reaches one of this run's three work files, whatever
+// case or path spelling it uses.
+bool NamesAWorkFile(const RunSettings& settings, std::string_view name);
+
 // Prints "Erasing temporary files" (unless quiet) and deletes KEYWORDS.TXT,
 // KEYWORDS.SRT and KORVADA.TXT in that order, skipping those not present.
 // A failed deletion ends the run with its DOS error.

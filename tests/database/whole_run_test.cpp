@@ -68,8 +68,6 @@ std::string ExpectedDatabase() {
 
 const std::set<std::string> kAfterNormalRun = {"ARRLDXB", "opdx",
                                                "KORVADA.FUL"};
-const std::set<std::string> kWorkFiles = {"KORVADA.TXT", "KEYWORDS.TXT",
-                                          "KEYWORDS.SRT"};
 
 std::string After(const std::string& text, const std::string& marker) {
   const size_t at = text.find(marker);
@@ -173,7 +171,7 @@ TEST(WholeRun, TooManyFilesStopKeepsTheOldDatabase) {
   EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
 }
 
-TEST(WholeRun, UncreatableOutputFailsBeforeWritingAndKeepsWorkFiles) {
+TEST(WholeRun, UncreatableOutputFailsBeforeTheWorkFiles) {
   struct Case {
     std::string output_name;
     int status;
@@ -196,12 +194,11 @@ TEST(WholeRun, UncreatableOutputFailsBeforeWritingAndKeepsWorkFiles) {
               std::string::npos)
         << c.output_name << "\n"
         << console.text();
-    EXPECT_EQ(console.text().find("Program terminated normally."),
-              std::string::npos)
+    EXPECT_EQ(console.text().find("Copying files"), std::string::npos)
         << c.output_name;
-    std::set<std::string> expected = kWorkFiles;
-    expected.insert({"ARRLDXB", "opdx", "OUTDIR"});
-    EXPECT_EQ(DirectoryEntries(), expected) << c.output_name;
+    EXPECT_EQ(DirectoryEntries(),
+              (std::set<std::string>{"ARRLDXB", "opdx", "OUTDIR"}))
+        << c.output_name;
     EXPECT_TRUE(DirectoryEntries("OUTDIR").empty()) << c.output_name;
     EXPECT_FALSE(PathExists("NOSUCH")) << c.output_name;
   }

@@ -160,10 +160,21 @@ TEST(DirectorySearch, FindNextEndsWithNoMoreFiles) {
 TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   ScopedTempDir dir;
-  WriteFile("locked/a.txt", "text\r\n");
+  WriteFile("locked/sub/a.txt", "text\r\n");
+  WriteFile("listonly/a.txt", "text\r\n");
+  MakeDirectory("listonly/empty");
+  ASSERT_EQ(chmod("listonly/empty", 0444), 0);
   ASSERT_EQ(chmod("locked", 0), 0);
+  ASSERT_EQ(chmod("listonly", 0444), 0);  // names listed, files out of reach
+  for (const char* pattern : {"locked\\*.*", "locked\\sub\\*.*",
+                              "LOCKED\\SUB\\a.txt", "listonly\\*.*"}) {
+    DirectorySearch search;
+    EXPECT_EQ(Code(search.FindFirst(pattern, kOrdinaryFilesOnly)), 5)
+        << pattern;
+  }
+  ASSERT_EQ(chmod("listonly", 0755), 0);
   DirectorySearch search;
-  EXPECT_EQ(Code(search.FindFirst("locked\\*.*", kOrdinaryFilesOnly)), 5);
+  EXPECT_EQ(Code(search.FindFirst("listonly\\empty\\*.*", kAnyEntry)), 18);
 }
 
 }  // namespace

@@ -246,6 +246,22 @@ TEST(DosTextReader, OpenFailuresAreRunTimeErrors) {
   }
 }
 
+TEST(DosTextFiles, RefuseWhatIsNotARegularFileWithoutBlocking) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  MakeDirectory("adir");
+  const korvada::testing::HangGuard guard;
+  for (const std::string_view name : {"pipe", "PIPE", "adir", "/dev/null"}) {
+    EXPECT_EQ(ErrorOf([&] { DosTextReader reader(name); }), 5) << name;
+    EXPECT_EQ(ErrorOf([&] { DosTextWriter writer(name); }), 5) << name;
+  }
+  struct stat info;
+  ASSERT_EQ(lstat("pipe", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
 TEST(DosTextWriter, EndsLinesWithCrLfAndTruncates) {
   ScopedTempDir dir;
   WriteFile("out.txt", "a much longer old content\r\n");
@@ -273,8 +289,12 @@ TEST(DosTextWriter, CreateFailuresAreRunTimeErrors) {
       int error;
     };
     const Case cases[] = {
-        {"D:out.txt", 15}, {"nodir\\out.txt", 3}, {"file\\out.txt", 3},
-        {"adir\\", 3},     {"adir", 5},           {"ADIR", 5},
+        {"D:out.txt", 15},    {"nodir\\out.txt", 3},
+        {"file\\out.txt", 3}, {"adir\\", 5},
+        {"adir", 5},          {"ADIR", 5},
+        {"ADIR/", 5},         {".\\", 5},
+        {"c:\\", 5},          {"file\\", 3},
+        {"nodir\\", 3},       {"new/", 3},
     };
     for (const Case& c : cases) {
       EXPECT_EQ(ErrorOf([&] { DosTextWriter writer(c.dos_name, mode); }),

@@ -1,11 +1,14 @@
 #include "run/run_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,7 +261,7 @@ TEST(RunMain, FailedOperationPrintsTheReportAndReturnsItsNumber) {
        3,
        "Path not found",
        RegexEscape("creating nodir\\out.ful"),
-       3},
+       0},
       {{"-o", "src", "out.ful"},
        100,
        RegexEscape(kBanner + "Copying files not older than 30 days\n" +
@@ -298,6 +301,209 @@ TEST(RunMain, WorkFileThatIsADirectoryFailsWithFive) {
                     RegexEscape("creating KEYWORDS.TXT"))))
       << console.text();
   EXPECT_FALSE(PathExists("out.ful"));
+}
+
+// The report of a run refused at `what` right after the banner.
+std::regex RefusedAfterBanner(int code, const std::string& what) {
+  return ReportPattern(RegexEscape(kBanner), code,
+                       code == 5 ? "File access denied" : "Path not found",
+                       RegexEscape(what));
+}
+
+TEST(RunMain, OutputReachingAWorkFileIsRefusedBeforeTheWorkFiles) {
+  struct Case {
+    std::string option;
+    std::string output;
+    bool absolute = false;
+    std::string leftover = "";  // a work file left by an earlier failed run
+  };
+  const Case cases[] = {
+      {"", "KORVADA.TXT"},
+      {"", "keywords.srt"},
+      {"", ".\\Keywords.Txt"},
+      {"", "SRC\\..\\KORVADA.TXT"},
+      {"", "KEYWORDS.TXT", true},
+      {"-vX", "xkorvada.txt"},
+      {"-vw/", "W\\KEYWORDS.SRT"},
+      {"", "korvada.txt", false, "KORVADA.TXT"},
+      {"-vc:", "KEYWORDS.SRT", false, "KEYWORDS.SRT"},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteSources();
+    MakeDirectory("w");
+    if (!c.leftover.empty()) {
+      WriteFile(c.leftover, "left over\r\n");
+      SetModificationTime(c.leftover, DaysAgo(2));
+    }
+    const std::string output =
+        c.absolute ? dir.path() + "/" + c.output : c.output;
+    std::vector<std::string> args = {"src", output};
+    if (!c.option.empty()) args.insert(args.begin(), c.option);
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain(args, kBuiltInWorkMemory), 5) << Join(args);
+    EXPECT_TRUE(std::regex_match(console.text(),
+                                 RefusedAfterBanner(5, "creating " + output)))
+        << Join(args) << "\n"
+        << console.text();
+    std::set<std::string> expected = {"src", "w"};
+    if (!c.leftover.empty()) {
+      expected.insert(c.leftover);
+      EXPECT_EQ(ReadFile(c.leftover), "left over\r\n") << Join(args);
+    }
+    EXPECT_EQ(testing::DirectoryEntries(), expected) << Join(args);
+    EXPECT_EQ(testing::DirectoryEntries("w"), std::set<std::string>{})
+        << Join(args);
+  }
+}
+
+TEST(RunMain, NamesBesideTheWorkFilesStillBuild) {
+  for (const char* output : {"XKORVADA.TXT", "KORVADA.TX", "w\\KORVADA.TXT"}) {
+    ScopedTempDir dir;
+    WriteSources();
+    MakeDirectory("w");
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"-q", "src", output}, kBuiltInWorkMemory), 0) << output;
+    EXPECT_EQ(console.text(), "") << output;
+    const std::string host = output[0] == 'w' ? "w/KORVADA.TXT" : output;
+    EXPECT_NE(ReadFile(host).find("Q1ABC"), std::string::npos) << output;
+    for (const char* name : kWorkFiles) {
+      EXPECT_FALSE(PathExists(name)) << output << " " << name;
+    }
+  }
+}
+
+TEST(RunMain, WorkFileHeldByAFifoIsRefusedWithoutBlocking) {
+  const testing::HangGuard guard;
+  for (const char* name : kWorkFiles) {
+    ScopedTempDir dir;
+    WriteSources();
+    ASSERT_EQ(mkfifo(name, 0644), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"-q", "src", "out.ful"}, kBuiltInWorkMemory), 5) << name;
+    EXPECT_TRUE(std::regex_match(
+        console.text(), ReportPattern("", 5, "File access denied",
+                                      RegexEscape("creating ") + name)))
+        << name << "\n"
+        << console.text();
+    struct stat info;
+    ASSERT_EQ(lstat(name, &info), 0) << name;
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+    EXPECT_FALSE(PathExists("out.ful")) << name;
+  }
+}
+
+TEST(RunMain, OutputChecksComeBeforeTheWorkFiles) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    std::string output;
+    int code;
+    bool needs_modes;  // file modes that root would ignore
+  };
+  const Case cases[] = {
+      {"BULL\\", 5, false},     {"bull/", 5, false},
+      {"./", 5, false},         {"c:\\", 5, false},
+      {"NEW\\", 3, false},      {"src\\a.txt\\", 3, false},
+      {"ro\\out.ful", 5, true}, {"ND\\SUB\\OUT.FUL", 5, true},
+      {"ND\\OUT.FUL", 5, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_modes && root) continue;
+    ScopedTempDir dir;
+    WriteSources();
+    MakeDirectory("bull");
+    MakeDirectory("ro");
+    MakeDirectory("nd/sub");
+    ASSERT_EQ(chmod("ro", 0555), 0);
+    ASSERT_EQ(chmod("nd", 0), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"src", c.output}, kBuiltInWorkMemory), c.code)
+        << c.output;
+    EXPECT_TRUE(std::regex_match(
+        console.text(), RefusedAfterBanner(c.code, "creating " + c.output)))
+        << c.output << "\n"
+        << console.text();
+    for (const char* name : kWorkFiles) {
+      EXPECT_FALSE(PathExists(name)) << c.output << " " << name;
+    }
+    ASSERT_EQ(chmod("nd", 0755), 0);
+    EXPECT_EQ(testing::DirectoryEntries("ro"), std::set<std::string>{});
+    EXPECT_EQ(testing::DirectoryEntries("nd"), std::set<std::string>{"sub"});
+  }
+}
+
+TEST(RunMain, CurrentOutputInAReadOnlyDirectoryIsFine) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes every directory";
+  ScopedTempDir dir;
+  WriteSources();
+  WriteFile("ro/out.ful", kOldDatabase);
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  ConsoleCapture console;
+  EXPECT_EQ(RunMain({"src", "ro\\out.ful"}, kBuiltInWorkMemory), 0);
+  EXPECT_EQ(console.text(), kBanner + CurrentMessage("ro\\out.ful"));
+}
+
+TEST(RunMain, UnreadableSearchDirectoryEndsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  for (const bool current : {true, false}) {
+    ScopedTempDir dir;
+    WriteSources();
+    WriteFile("locked/b.txt", "B\r\nQ2XYZ\r\n");
+    WriteFile("out.ful", kOldDatabase);
+    SetModificationTime("out.ful", DaysAgo(current ? 0 : 2));
+    ASSERT_EQ(chmod("locked", 0), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(RunMain({"-q", "src", "locked", "out.ful"}, kBuiltInWorkMemory),
+              5)
+        << current;
+    EXPECT_TRUE(std::regex_match(
+        console.text(), ReportPattern("", 5, "File access denied",
+                                      RegexEscape("searching LOCKED\\*.*"))))
+        << current << "\n"
+        << console.text();
+    EXPECT_EQ(ReadFile("out.ful"), kOldDatabase) << current;
+  }
+}
+
+TEST(KorvadaBinary, MissingSearchDirectoryWarnsOnceOnStandardError) {
+  const std::string warnings =
+      "korvada: warning: search directory NODIR\\ not found\n"
+      "korvada: warning: search directory GONE\\SUB\\ not found\n";
+  struct Case {
+    std::string options;
+    bool current;
+  };
+  const Case cases[] = {
+      {"", false},      // found missing by the collection
+      {"", true},       // by the up-to-date test alone
+      {"-o", true},     // by both, still warned once
+      {"-q -o", true},  // quiet mode keeps standard error
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    WriteSources();
+    MakeDirectory("empty");
+    WriteFile("out.ful", kOldDatabase);
+    SetModificationTime("out.ful", DaysAgo(c.current ? 0 : 2));
+    const std::string label = c.options + (c.current ? " current" : "");
+    std::string output;
+    EXPECT_EQ(testing::RunBinary(
+                  c.options + " nodir src empty 'gone\\sub' out.ful 2>err.txt",
+                  &output),
+              0)
+        << label;
+    EXPECT_EQ(ReadFile("err.txt"), warnings) << label;
+    if (c.options.empty() && c.current) {
+      EXPECT_EQ(output, kBanner + CurrentMessage("out.ful")) << label;
+    } else if (c.options.empty()) {
+      ASSERT_GE(output.size(), kRebuildEnd.size()) << label;
+      EXPECT_EQ(output.substr(output.size() - kRebuildEnd.size()), kRebuildEnd)
+          << label;
+    }
+    EXPECT_EQ(ReadFile("out.ful") == kOldDatabase,
+              c.current && c.options.empty())
+        << label;
+  }
 }
 
 TEST(KorvadaBinary, ExitStatusFollowsTheRun) {

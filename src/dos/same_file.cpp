@@ -1,0 +1,53 @@
+#include "dos/same_file.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos/host_path.h"
+
+namespace korvada::dos {
+
+namespace {
+
+// Where a DOS name lands on the host: the entry itself when it exists,
+// otherwise its directory and the name it would be created under.
+struct Place {
+  bool found = false;
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string new_name;
+};
+
+Place PlaceOf(std::string_view dos_name) {
+  Place place;
+  const HostPath host = ResolveDosPath(dos_name);
+  if (host.error != DosError::kNone) return place;
+  struct stat info;
+  if (stat(host.path.c_str(), &info) == 0) {
+    place.exists = true;
+  } else if (stat(HostDirectoryOf(host.path).c_str(), &info) == 0) {
+    place.new_name = HostBaseNameOf(host.path);
+  } else {
+    return place;
+  }
+  place.found = true;
+  place.device = info.st_dev;
+  place.inode = info.st_ino;
+  return place;
+}
+
+}  // namespace
+
+bool NamesSameFile(std::string_view a, std::string_view b) {
+  const Place first = PlaceOf(a);
+  const Place second = PlaceOf(b);
+  if (!first.found || !second.found || first.exists != second.exists) {
+    return false;
+  }
+  return first.device == second.device && first.inode == second.inode &&
+         (first.exists || EqualsIgnoringCase(first.new_name, second.new_name));
+}
+
+}  // namespace korvada::dos

@@ -1,0 +1,21 @@
+#include "dos/warning.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "dos/console.h"
+#include "dos/write_all.h"
+
+namespace korvada::dos {
+
+void WriteWarning(std::string_view text) {
+  Console().Flush();
+  std::string line = "korvada: warning: ";
+  line.append(text);
+  line.push_back('\n');
+  // Nowhere is left to report a lost standard error to.
+  WriteAll(STDERR_FILENO, line);
+}
+
+}  // namespace korvada::dos

@@ -1,0 +1,29 @@
+#include "work/search_dir.h"
+
+#include "dos/warning.h"
+
+namespace korvada {
+
+dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
+                                   const std::string& dir) {
+  const std::string pattern = dir + "*.*";
+  const dos::DosError found =
+      search.FindFirst(pattern, dos::kOrdinaryFilesOnly);
+  switch (found) {
+    case dos::DosError::kNone:
+    case dos::DosError::kNoMoreFiles:
+      return found;
+    case dos::DosError::kFileNotFound:  // gone between its look-up and open
+    case dos::DosError::kPathNotFound:
+    case dos::DosError::kInvalidDrive:
+      return dos::DosError::kPathNotFound;
+    default:
+      dos::RaiseRunTimeError(found, dos::Operation::kSearching, pattern);
+  }
+}
+
+void WarnSearchDirMissing(const std::string& dir) {
+  dos::WriteWarning("search directory " + dir + " not found");
+}
+
+}  // namespace korvada
