@@ -1,5 +1,7 @@
 #include "database/sorted_line.h"
 
+#include <charconv>
+
 #include "text/number.h"
 #include "text/string_ops.h"
 
@@ -8,6 +10,16 @@ namespace korvada {
 namespace {
 std::uint32_t NumberOrOne(std::string_view text) {
   return ParseNumber(text, /*allow_leading_spaces=*/true).value_or(1);
+}
+
+// The collection writes paragraph numbers as unsigned 32-bit decimals, past
+// the signed limit of the number syntax.
+std::uint32_t ParagraphNumberOrOne(std::string_view text) {
+  std::uint32_t value;
+  const char* const end = text.data() + text.size();
+  const std::from_chars_result read = std::from_chars(text.data(), end, value);
+  if (read.ec == std::errc() && read.ptr == end) return value;
+  return NumberOrOne(text);
 }
 }  // namespace
 
@@ -23,7 +35,7 @@ SortedReference ParseSortedLine(std::string_view line) {
   ExtractWord(paragraph_no, source, " ", pos);
   reference.fileIndex =
       static_cast<std::uint16_t>(NumberOrOne(file_index.view()) & 0xFFFF);
-  reference.paragraphNo = NumberOrOne(paragraph_no.view());
+  reference.paragraphNo = ParagraphNumberOrOne(paragraph_no.view());
   return reference;
 }
 

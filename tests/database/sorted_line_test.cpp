@@ -33,7 +33,11 @@ TEST(ParseSortedLine, SplitsTheFourFields) {
       {"Q1AB 8#* 65536 3", "Q1AB", "8#*", 0, 3},
       {"Q1AB 8#* -1 70000", "Q1AB", "8#*", 65535, 70000},
       {"Q1AB 8#* 1 2147483647", "Q1AB", "8#*", 1, 2147483647u},
-      {"Q1AB 8#* 1 2147483648", "Q1AB", "8#*", 1, 1},
+      // Paragraph numbers are written as unsigned 32-bit decimals.
+      {"Q1AB 8#* 1 2147483648", "Q1AB", "8#*", 1, 2147483648u},
+      {"Q1AB 8#* 1 4294967295", "Q1AB", "8#*", 1, 4294967295u},
+      {"Q1AB 8#* 1 4294967296", "Q1AB", "8#*", 1, 1},
+      {"Q1AB 8#* 2147483648 3", "Q1AB", "8#*", 1, 3},
       {"Q1AB 8#* 1 $FFFFFFFF", "Q1AB", "8#*", 1, 4294967295u},
   };
   for (const Case& c : cases) {
