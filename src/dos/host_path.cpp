@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "dos/dos_error.h"
+#include "dos/errno_map.h"
+#include "dos/host_calls.h"
 
 namespace korvada::dos {
 
@@ -25,11 +28,18 @@ bool EntryExists(const std::string& host_path) {
 }
 
 // The case-blind match of `component` in host directory `dir`, first in byte
-// order of the host names.
+// order of the host names. A directory that exists but cannot be read sets
+// `error`: guessing that the name is missing would pass over a file.
 std::optional<std::string> FindCaseBlind(const std::string& dir,
-                                         std::string_view component) {
-  DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return std::nullopt;
+                                         std::string_view component,
+                                         DosError& error) {
+  DIR* handle = host::OpenDirectory(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      error = DosErrorFromErrno(errno, dir);
+    }
+    return std::nullopt;
+  }
   std::optional<std::string> best;
   while (const dirent* entry = readdir(handle)) {
     const std::string_view name = entry->d_name;
@@ -87,8 +97,11 @@ HostPath ResolveDosPath(std::string_view dos_name) {
     if (component.empty()) continue;
     std::string candidate = JoinHostPath(host, component);
     if (parent_exists && !EntryExists(candidate)) {
-      if (std::optional<std::string> match = FindCaseBlind(host, component)) {
+      if (std::optional<std::string> match =
+              FindCaseBlind(host, component, result.error)) {
         candidate = JoinHostPath(host, *match);
+      } else if (result.error != DosError::kNone) {
+        return result;
       } else {
         parent_exists = false;
       }

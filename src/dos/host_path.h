@@ -8,7 +8,8 @@
 namespace korvada::dos {
 
 // A DOS name mapped onto the host: `error` is kNone or the DOS error that
-// the name itself causes (15 for a drive other than C:).
+// the name itself causes (15 for a drive other than C:, or the error of a
+// directory that had to be read for a case-blind match and could not be).
 struct HostPath {
   DosError error = DosError::kNone;
   std::string path;

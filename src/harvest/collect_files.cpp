@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dos/dir_search.h"
+#include "dos/dos_error.h"
 #include "harvest/keyword.h"
 #include "text/string_ops.h"
 #include "work/stops.h"
@@ -18,6 +19,21 @@ std::uint16_t DayNumber(const dos::DosDate& date) {
                                     30u * static_cast<unsigned>(date.month) +
                                     static_cast<unsigned>(date.day));
 }
+// A directory that is not there is passed over; one that is there but
+// cannot be searched ends the run, or the database would lack its bulletins.
+void RaiseUnlessMissing(dos::DosError found, const std::string& pattern) {
+  switch (found) {
+    case dos::DosError::kNone:
+    case dos::DosError::kNoMoreFiles:
+    case dos::DosError::kFileNotFound:
+    case dos::DosError::kPathNotFound:
+    case dos::DosError::kInvalidDrive:
+      return;
+    default:
+      dos::RaiseRunTimeError(found, dos::Operation::kSearching, pattern);
+  }
+}
+
 }  // namespace
 
 std::uint16_t ApproximateAge(const dos::DosDate& today,
@@ -79,8 +95,9 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
 
   for (const std::string& dir : settings.SearchDirs) {
     dos::DirectorySearch search;
-    dos::DosError found =
-        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+    const std::string pattern = dir + "*.*";
+    dos::DosError found = search.FindFirst(pattern, dos::kOrdinaryFilesOnly);
+    RaiseUnlessMissing(found, pattern);
     for (; found == dos::DosError::kNone; found = search.FindNext()) {
       const std::string path = dir + search.entry().name;
       const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);

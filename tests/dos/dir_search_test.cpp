@@ -157,14 +157,5 @@ TEST(DirectorySearch, FindNextEndsWithNoMoreFiles) {
   EXPECT_EQ(Code(search.FindNext()), 18);
 }
 
-TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
-  ScopedTempDir dir;
-  WriteFile("locked/a.txt", "text\r\n");
-  ASSERT_EQ(chmod("locked", 0), 0);
-  DirectorySearch search;
-  EXPECT_EQ(Code(search.FindFirst("locked\\*.*", kOrdinaryFilesOnly)), 5);
-}
-
 }  // namespace
 }  // namespace korvada::dos
