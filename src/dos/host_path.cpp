@@ -75,6 +75,17 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+std::string HostDirectoryOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return host_path.substr(0, slash + 1);
+}
+
+std::string HostBaseNameOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
 HostPath ResolveDosPath(std::string_view dos_name) {
   HostPath result;
   const size_t drive = DrivePrefixLength(dos_name);

@@ -27,6 +27,10 @@ bool IsDosSeparator(char c);
 size_t DrivePrefixLength(std::string_view dos_name);
 // The host path of directory `dir` joined with `name` ("" means here).
 std::string JoinHostPath(const std::string& dir, std::string_view name);
+// The directory part of a host path with its final '/' ("" for none, "/"
+// for the root), and the name after it.
+std::string HostDirectoryOf(const std::string& host_path);
+std::string HostBaseNameOf(const std::string& host_path);
 // ASCII case-blind equality, as DOS names compare.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

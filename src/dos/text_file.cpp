@@ -43,21 +43,25 @@ bool EndsWithSeparator(std::string_view dos_name) {
   return !dos_name.empty() && IsDosSeparator(dos_name.back());
 }
 
-std::string DirectoryOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return host_path.substr(0, slash == 0 ? 1 : slash + 1);
+[[noreturn]] void RaiseWriteError(std::string_view dos_name) {
+  RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, dos_name);
 }
 
-std::string BaseNameOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+// Makes a rename in `dir` durable. A failure is a write error: that the new
+// name is on disk is not confirmed.
+void SyncDirectory(const std::string& dir, std::string_view dos_name) {
+  const int fd = host::Open(dir.empty() ? "." : dir.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseWriteError(dos_name);
+  const bool synced = host::Sync(fd) == 0;
+  host::Close(fd);  // nothing was written through it
+  if (!synced) RaiseWriteError(dos_name);
 }
 
 // A fresh hidden name beside `final_path`, so no directory search sees it.
 std::string UnfinishedNameFor(const std::string& final_path) {
   static std::atomic<unsigned> counter{0};
-  return DirectoryOf(final_path) + "." + BaseNameOf(final_path) + "." +
+  return HostDirectoryOf(final_path) + "." + HostBaseNameOf(final_path) + "." +
          std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
 }
 
@@ -156,7 +160,7 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
   host_path_ = host.path;
   if (mode_ == Mode::kReplace) {
     // Fail on the name itself as a plain create would, before any text.
-    const std::string dir = DirectoryOf(host.path);
+    const std::string dir = HostDirectoryOf(host.path);
     struct stat info;
     if (stat(dir.empty() ? "." : dir.c_str(), &info) != 0 ||
         !S_ISDIR(info.st_mode)) {
@@ -203,9 +207,7 @@ DosTextWriter::~DosTextWriter() {
 void DosTextWriter::FlushBuffer() {
   const bool written = WriteAll(fd_, buffer_);
   buffer_.clear();
-  if (!written) {
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
-  }
+  if (!written) RaiseWriteError(name_);
 }
 
 void DosTextWriter::Write(std::string_view text) {
@@ -223,9 +225,13 @@ void DosTextWriter::Close() {
   FlushBuffer();
   const int fd = fd_;
   fd_ = -1;
-  if (host::Close(fd) != 0) {
+  // The work files need no sync: a run that fails keeps them only for
+  // inspection.
+  const bool synced = mode_ != Mode::kReplace || host::Sync(fd) == 0;
+  const bool closed = host::Close(fd) == 0;
+  if (!synced || !closed) {
     if (mode_ == Mode::kReplace) RemoveUnfinished();
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+    RaiseWriteError(name_);
   }
   if (mode_ != Mode::kReplace) return;
   // Off the signal list first: a signal must never remove the renamed file.
@@ -235,6 +241,7 @@ void DosTextWriter::Close() {
     host::Unlink(host_path_.c_str());
     RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
   }
+  SyncDirectory(HostDirectoryOf(final_path_), name_);
 }
 
 void DeleteDosFile(std::string_view dos_name) {
