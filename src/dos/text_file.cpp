@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 
 #include "dos/dos_error.h"
@@ -13,6 +12,7 @@
 #include "dos/host_calls.h"
 #include "dos/host_path.h"
 #include "dos/process_signals.h"
+#include "dos/unfinished_file.h"
 #include "dos/write_all.h"
 
 namespace korvada::dos {
@@ -56,13 +56,6 @@ void SyncDirectory(const std::string& dir, std::string_view dos_name) {
   const bool synced = host::Sync(fd) == 0;
   host::Close(fd);  // nothing was written through it
   if (!synced) RaiseWriteError(dos_name);
-}
-
-// A fresh hidden name beside `final_path`, so no directory search sees it.
-std::string UnfinishedNameFor(const std::string& final_path) {
-  static std::atomic<unsigned> counter{0};
-  return HostDirectoryOf(final_path) + "." + HostBaseNameOf(final_path) + "." +
-         std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
 }
 
 }  // namespace
@@ -173,13 +166,17 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
       kept_mode_ = info.st_mode & 07777;  // the new file keeps the old mode
     }
     final_path_ = host.path;
+    RemoveStaleUnfinishedFiles(final_path_);
     host_path_ = UnfinishedNameFor(final_path_);
+    const HandledSignalsBlocked blocked;
+    fd_ = host::Open(host_path_.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) RegisterUnfinishedFile(host_path_);
+  } else {
+    fd_ = host::Open(host_path_.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
-  fd_ = host::Open(host_path_.c_str(), flags, 0666);
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
-  if (mode_ == Mode::kReplace) RegisterUnfinishedFile(host_path_);
   if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
   buffer_.reserve(kBufferSize);
 }
@@ -234,12 +231,15 @@ void DosTextWriter::Close() {
     RaiseWriteError(name_);
   }
   if (mode_ != Mode::kReplace) return;
-  // Off the signal list first: a signal must never remove the renamed file.
-  UnregisterUnfinishedFile(host_path_);
-  if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
-    const int error_number = errno;
-    host::Unlink(host_path_.c_str());
-    RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
+  {
+    // Off the signal list first: a signal must never remove the renamed file.
+    const HandledSignalsBlocked blocked;
+    UnregisterUnfinishedFile(host_path_);
+    if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
+      const int error_number = errno;
+      host::Unlink(host_path_.c_str());
+      RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
+    }
   }
   SyncDirectory(HostDirectoryOf(final_path_), name_);
 }

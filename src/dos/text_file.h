@@ -47,7 +47,8 @@ class DosTextReader {
 // mode the text goes to a hidden file beside `dos_name` that Close() syncs
 // and renames onto it, then syncs the directory, so the old file stays whole
 // until the new one is complete and on disk; if the writer is destroyed
-// before Close(), the unfinished file is removed.
+// before Close(), the unfinished file is removed. Starting it also removes
+// unfinished files of that name left by processes that no longer exist.
 class DosTextWriter {
  public:
   enum class Mode { kTruncate, kReplace };
