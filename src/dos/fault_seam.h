@@ -17,9 +17,10 @@ enum class HostCall : std::uint8_t {
   kUnlink,
   kSync,
   kSearch,
+  kReadDirectory,
   kAccess,
 };
-constexpr int kHostCallKinds = 9;
+constexpr int kHostCallKinds = 10;
 
 // From now on, the `nth` (1-based) call whose kind is in `kinds` (a bit per
 // HostCall) fails with `error_number`; the calls before and after it pass.

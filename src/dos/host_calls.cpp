@@ -181,6 +181,13 @@ DIR* OpenDirectory(const char* path) {
               [&] { return opendir(path); });
 }
 
+dirent* ReadDirectory(DIR* handle) {
+  return Seam(HostCall::kReadDirectory, static_cast<dirent*>(nullptr), [&] {
+    errno = 0;
+    return readdir(handle);
+  });
+}
+
 int Access(const char* path, int mode) {
   return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
 }

@@ -41,12 +41,14 @@ std::optional<std::string> FindCaseBlind(const std::string& dir,
     return std::nullopt;
   }
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(handle)) {
+  while (const dirent* entry = host::ReadDirectory(handle)) {
     const std::string_view name = entry->d_name;
     if (!EqualsIgnoringCase(name, component)) continue;
     if (!best || name < *best) best = std::string(name);
   }
+  if (errno != 0) error = DosError::kDiskReadError;
   closedir(handle);
+  if (error != DosError::kNone) return std::nullopt;
   return best;
 }
 

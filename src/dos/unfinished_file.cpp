@@ -79,7 +79,7 @@ void RemoveStaleUnfinishedFiles(const std::string& final_path) {
   DIR* handle = host::OpenDirectory(dir.empty() ? "." : dir.c_str());
   if (handle == nullptr) return;
   std::vector<std::string> stale;
-  while (const dirent* entry = readdir(handle)) {
+  while (const dirent* entry = host::ReadDirectory(handle)) {
     long pid = 0;
     unsigned long number = 0;
     if (ParseUnfinishedName(entry->d_name, final_name, pid, number) &&

@@ -27,6 +27,17 @@ TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
   EXPECT_EQ(Code(search.FindFirst("locked\\*.*", kOrdinaryFilesOnly)), 5);
 }
 
+TEST(DirectorySearch, AListingCutShortIsAReadErrorNotAShortList) {
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(name, "x");
+  DirectorySearch search;
+  host::ArmFault(3, EIO, KindBit(HostCall::kReadDirectory));
+  EXPECT_EQ(Code(search.FindFirst("*.*", kOrdinaryFilesOnly)), 100);
+  EXPECT_TRUE(host::FaultDelivered());
+  EXPECT_EQ(Code(search.FindNext()), 18);
+}
+
 TEST(ResolveDosPath, ADirectoryThatCannotBeReadIsNotAMissingName) {
   // Only a case-blind match reads the directory: an exact name needs none,
   // and a name under a file is still just missing.

@@ -71,6 +71,11 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
     // The up-to-date test, the look for work files to erase and the look for
     // stale unfinished files may pass over a search; the collection and a
     // name's case-blind match may not.
+    {HostCall::kReadDirectory,
+     {"read directory",
+      EIO,
+      {0, 100},
+      {"searching", "opening", "creating", "deleting"}}},
     {HostCall::kSearch,
      {"search",
       EMFILE,
