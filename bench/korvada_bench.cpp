@@ -5,16 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "database/generate_database.h"
 #include "dos/console.h"
 #include "run/run_driver.h"
@@ -25,10 +24,9 @@
 
 namespace fs = std::filesystem;
 using namespace korvada;
+using namespace korvada::bench;
 
 namespace {
-
-constexpr int kRepeats = 5;
 
 enum class Order { kRandom, kSorted, kReversed, kAllEqual };
 const char* OrderName(Order order) {
@@ -45,33 +43,10 @@ const char* OrderName(Order order) {
   return "?";
 }
 
-std::string Callsign(unsigned n) {
-  std::string call = "Q";
-  call += static_cast<char>('0' + n % 10);
-  n /= 10;
-  for (int i = 0; i < 3; ++i, n /= 26) call += static_cast<char>('A' + n % 26);
-  return call;
-}
-
 void WriteLines(const std::string& path,
                 const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line << "\r\n";
-}
-
-double MedianMs(const std::function<void()>& setup,
-                const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < kRepeats; ++i) {
-    setup();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const auto stop = std::chrono::steady_clock::now();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(stop - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 RunSettings QuietSettings() {
@@ -166,25 +141,6 @@ void BenchDatabase(size_t n) {
       }
       std::printf("%-10s %-5s %12.1f %12.1f %8.2f\n", OrderName(order),
                   slow ? "slow" : "fast", ms[0], ms[1], ms[1] / ms[0]);
-    }
-  }
-}
-
-// Bulletins of 200 files whose paragraphs mention `per_file / 5` calls
-// five times each, for a whole run.
-void WriteBulletins(size_t references) {
-  fs::remove_all("B");
-  fs::create_directories("B");
-  const size_t files = 200;
-  const size_t per_file = references / files;
-  for (size_t f = 0; f < files; ++f) {
-    std::ofstream out("B/F" + std::to_string(f) + ".TXT", std::ios::binary);
-    out << "Bulletin " << f << "\r\n";
-    for (size_t r = 0; r < per_file; r += 5) {
-      const std::string call = Callsign(unsigned(f * per_file + r));
-      out << call << " QSL " << call << " and " << Callsign(unsigned(r))
-          << " on 14.025\r\n"
-          << "QSL via " << Callsign(unsigned(f)) << "\r\n\r\n";
     }
   }
 }

@@ -1,6 +1,9 @@
 #include "dos/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "dos/write_all.h"
 
@@ -53,6 +56,15 @@ void ConsoleWriter::CaptureInto(std::string* sink) {
 ConsoleWriter& Console() {
   static ConsoleWriter console;
   return console;
+}
+
+void ReserveStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 }  // namespace korvada::dos

@@ -70,7 +70,7 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   if (!S_ISDIR(info.st_mode)) return DosError::kPathNotFound;
   DIR* handle = host::OpenDirectory(dir.path.c_str());
   if (handle == nullptr) return DosErrorFromErrno(errno, dir.path);
-  while (const dirent* raw = readdir(handle)) {
+  while (const dirent* raw = host::ReadDirectory(handle)) {
     const std::string_view name = raw->d_name;
     if (name == "." || name == "..") continue;
     if (!MatchesPattern(name, name_pattern)) continue;
@@ -91,7 +91,13 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
       matches_.push_back(std::move(entry));
     }
   }
+  const bool read_failed = errno != 0;
   closedir(handle);
+  // A listing cut short would pass over files as if they were not there.
+  if (read_failed) {
+    matches_.clear();
+    return DosError::kDiskReadError;
+  }
   std::sort(
       matches_.begin(), matches_.end(),
       [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -40,7 +40,8 @@ constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
 // FindFirst/FindNext over one directory. The matches come in ascending byte
 // order of their host names. Errors: 3 when the directory part is missing
 // or not a directory, 5 when it cannot be read or searched (or lies behind
-// one that cannot), 15 for a bad drive, 18 when nothing (more) matches.
+// one that cannot), 100 when reading it fails, 15 for a bad drive, 18 when
+// nothing (more) matches.
 class DirectorySearch {
  public:
   // kNone when `entry()` holds the first match, otherwise the DOS error.

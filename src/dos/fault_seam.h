@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace korvada::dos::host {
 
-// Only in the fault-seam test build (KORVADA_FAULT_SEAM): counts the calls
-// of host_calls.h and fails the chosen one. The product has none of this.
+// The kinds of the calls of host_calls.h. The functions below exist only in
+// the fault-seam test build (KORVADA_FAULT_SEAM): they count those calls and
+// fail the chosen one, or raise a signal at it. The product has none of them.
 enum class HostCall : std::uint8_t {
   kOpen,
   kRead,
@@ -15,9 +17,10 @@ enum class HostCall : std::uint8_t {
   kUnlink,
   kSync,
   kSearch,
+  kReadDirectory,
   kAccess,
 };
-constexpr int kHostCallKinds = 9;
+constexpr int kHostCallKinds = 10;
 
 // From now on, the `nth` (1-based) call whose kind is in `kinds` (a bit per
 // HostCall) fails with `error_number`; the calls before and after it pass.
@@ -26,11 +29,24 @@ void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds);
 // Every call fails with `error_number` for the kinds in `kinds`, until
 // disarmed: for file modes that root would ignore.
 void FailAlways(int error_number, std::uint32_t kinds);
+
+// Like ArmFault, but the `nth` call succeeds and `signal_number` is raised
+// just before it is made or just after it returns.
+enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
+void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
+               SignalMoment moment);
+
 void DisarmFault();
-// The calls of the armed kinds made since the last ArmFault.
+// The calls of the armed kinds made since the last ArmFault or ArmSignal.
 std::uint64_t CallsCounted();
-// True once the armed fault has been delivered.
+// Their kinds, in the order they were made.
+const std::vector<HostCall>& CallLog();
+// True once the armed fault or signal has been delivered.
 bool FaultDelivered();
+
+// Makes Sync succeed without syncing, so that a benchmark can time a run
+// without the syncs in the same build.
+void SkipSyncs(bool skip);
 
 constexpr std::uint32_t KindBit(HostCall call) {
   return std::uint32_t{1} << static_cast<int>(call);

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#ifdef KORVADA_FAULT_SEAM
 #include "dos/fault_seam.h"
+
+#ifdef KORVADA_FAULT_SEAM
+#include <signal.h>
 #endif
 
 namespace korvada::dos::host {
@@ -15,67 +17,128 @@ namespace korvada::dos::host {
 #ifdef KORVADA_FAULT_SEAM
 namespace {
 
+enum class Action : std::uint8_t { kNone, kFail, kSignal };
+
 struct FaultPlan {
   std::uint64_t nth = 0;
   std::uint64_t counted = 0;
-  int error_number = 0;
   std::uint32_t kinds = 0;
+  Action action = Action::kNone;
+  int number = 0;  // the errno or the signal
+  SignalMoment moment = SignalMoment::kBeforeCall;
   bool always = false;
   bool delivered = false;
+  std::vector<HostCall> log;
 };
 FaultPlan plan;
+bool skip_syncs = false;
 
-// True when this call is the one to fail; errno is then set.
+void RaisePreservingErrno(int signal_number) {
+  const int saved = errno;
+  raise(signal_number);
+  errno = saved;
+}
+
+// Counts the call; true when it is the one to fail (errno is then set).
 bool Fails(HostCall call) {
   if ((plan.kinds & KindBit(call)) == 0) return false;
   if (plan.always) {
-    errno = plan.error_number;
+    errno = plan.number;
     return true;
   }
   ++plan.counted;
+  plan.log.push_back(call);
   if (plan.nth == 0 || plan.counted != plan.nth) return false;
   plan.delivered = true;
-  errno = plan.error_number;
-  return true;
+  if (plan.action == Action::kFail) {
+    errno = plan.number;
+    return true;
+  }
+  if (plan.moment == SignalMoment::kBeforeCall) {
+    RaisePreservingErrno(plan.number);
+  }
+  return false;
+}
+
+// After the call `Fails` let through: the signal armed for after it.
+void Returned(HostCall call) {
+  if ((plan.kinds & KindBit(call)) == 0 || plan.action != Action::kSignal ||
+      plan.counted != plan.nth || plan.moment != SignalMoment::kAfterCall) {
+    return;
+  }
+  plan.nth = 0;  // once
+  RaisePreservingErrno(plan.number);
+}
+
+template <typename Result, typename Call>
+Result Seam(HostCall kind, Result failed, Call call) {
+  if (Fails(kind)) return failed;
+  const Result result = call();
+  Returned(kind);
+  return result;
 }
 
 }  // namespace
 
 void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds) {
-  plan = FaultPlan{nth, 0, error_number, kinds, false, false};
+  plan = FaultPlan{};
+  plan.nth = nth;
+  plan.kinds = kinds;
+  plan.action = Action::kFail;
+  plan.number = error_number;
 }
 
 void FailAlways(int error_number, std::uint32_t kinds) {
-  plan = FaultPlan{0, 0, error_number, kinds, true, false};
+  ArmFault(0, error_number, kinds);
+  plan.always = true;
+}
+
+void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
+               SignalMoment moment) {
+  plan = FaultPlan{};
+  plan.nth = nth;
+  plan.kinds = kinds;
+  plan.action = Action::kSignal;
+  plan.number = signal_number;
+  plan.moment = moment;
 }
 
 void DisarmFault() { plan = FaultPlan{}; }
 std::uint64_t CallsCounted() { return plan.counted; }
+const std::vector<HostCall>& CallLog() { return plan.log; }
 bool FaultDelivered() { return plan.delivered; }
+void SkipSyncs(bool skip) { skip_syncs = skip; }
 
-#define KORVADA_FAIL_IF(call, failed) \
-  if (Fails(HostCall::call)) return failed
 #else
-#define KORVADA_FAIL_IF(call, failed)
+namespace {
+
+// The product build: straight through.
+template <typename Result, typename Call>
+Result Seam(HostCall, Result, Call call) {
+  return call();
+}
+
+}  // namespace
 #endif
 
 int Open(const char* path, int flags, mode_t mode) {
-  KORVADA_FAIL_IF(kOpen, -1);
-  int fd;
-  do {
-    fd = open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return Seam(HostCall::kOpen, -1, [&] {
+    int fd;
+    do {
+      fd = open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  });
 }
 
 ssize_t Read(int fd, void* buffer, size_t size) {
-  KORVADA_FAIL_IF(kRead, -1);
-  return read(fd, buffer, size);
+  return Seam(HostCall::kRead, ssize_t{-1},
+              [&] { return read(fd, buffer, size); });
 }
 
 ssize_t Write(int fd, const void* buffer, size_t size) {
-  KORVADA_FAIL_IF(kWrite, -1);
-  return write(fd, buffer, size);
+  return Seam(HostCall::kWrite, ssize_t{-1},
+              [&] { return write(fd, buffer, size); });
 }
 
 int Close(int fd) {
@@ -88,33 +151,45 @@ int Close(int fd) {
     errno = error_number;
     return -1;
   }
-#endif
+  const int result = close(fd);
+  Returned(HostCall::kClose);
+  return result;
+#else
   return close(fd);
+#endif
 }
 
 int Rename(const char* from, const char* to) {
-  KORVADA_FAIL_IF(kRename, -1);
-  return rename(from, to);
+  return Seam(HostCall::kRename, -1, [&] { return rename(from, to); });
 }
 
 int Unlink(const char* path) {
-  KORVADA_FAIL_IF(kUnlink, -1);
-  return unlink(path);
+  return Seam(HostCall::kUnlink, -1, [&] { return unlink(path); });
 }
 
 int Sync(int fd) {
-  KORVADA_FAIL_IF(kSync, -1);
-  return fsync(fd);
+  return Seam(HostCall::kSync, -1, [&] {
+#ifdef KORVADA_FAULT_SEAM
+    if (skip_syncs) return 0;
+#endif
+    return fsync(fd);
+  });
 }
 
 DIR* OpenDirectory(const char* path) {
-  KORVADA_FAIL_IF(kSearch, nullptr);
-  return opendir(path);
+  return Seam(HostCall::kSearch, static_cast<DIR*>(nullptr),
+              [&] { return opendir(path); });
+}
+
+dirent* ReadDirectory(DIR* handle) {
+  return Seam(HostCall::kReadDirectory, static_cast<dirent*>(nullptr), [&] {
+    errno = 0;
+    return readdir(handle);
+  });
 }
 
 int Access(const char* path, int mode) {
-  KORVADA_FAIL_IF(kAccess, -1);
-  return access(path, mode);
+  return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
 }
 
 }  // namespace korvada::dos::host

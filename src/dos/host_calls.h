@@ -17,8 +17,10 @@ int Close(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Sync(int fd);
-// Opening a directory for a search.
+// Opening a directory for a search, and reading its next entry: nullptr at
+// the end with errno 0, or on failure with errno set.
 DIR* OpenDirectory(const char* path);
+dirent* ReadDirectory(DIR* handle);
 int Access(const char* path, int mode);
 
 }  // namespace korvada::dos::host

@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "dos/dos_error.h"
+#include "dos/errno_map.h"
+#include "dos/host_calls.h"
 
 namespace korvada::dos {
 
@@ -25,18 +28,27 @@ bool EntryExists(const std::string& host_path) {
 }
 
 // The case-blind match of `component` in host directory `dir`, first in byte
-// order of the host names.
+// order of the host names. A directory that exists but cannot be read sets
+// `error`: guessing that the name is missing would pass over a file.
 std::optional<std::string> FindCaseBlind(const std::string& dir,
-                                         std::string_view component) {
-  DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return std::nullopt;
+                                         std::string_view component,
+                                         DosError& error) {
+  DIR* handle = host::OpenDirectory(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      error = DosErrorFromErrno(errno, dir);
+    }
+    return std::nullopt;
+  }
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(handle)) {
+  while (const dirent* entry = host::ReadDirectory(handle)) {
     const std::string_view name = entry->d_name;
     if (!EqualsIgnoringCase(name, component)) continue;
     if (!best || name < *best) best = std::string(name);
   }
+  if (errno != 0) error = DosError::kDiskReadError;
   closedir(handle);
+  if (error != DosError::kNone) return std::nullopt;
   return best;
 }
 
@@ -98,8 +110,11 @@ HostPath ResolveDosPath(std::string_view dos_name) {
     if (component.empty()) continue;
     std::string candidate = JoinHostPath(host, component);
     if (parent_exists && !EntryExists(candidate)) {
-      if (std::optional<std::string> match = FindCaseBlind(host, component)) {
+      if (std::optional<std::string> match =
+              FindCaseBlind(host, component, result.error)) {
         candidate = JoinHostPath(host, *match);
+      } else if (result.error != DosError::kNone) {
+        return result;
       } else {
         parent_exists = false;
       }

@@ -8,7 +8,8 @@
 namespace korvada::dos {
 
 // A DOS name mapped onto the host: `error` is kNone or the DOS error that
-// the name itself causes (15 for a drive other than C:).
+// the name itself causes (15 for a drive other than C:, or the error of a
+// directory that had to be read for a case-blind match and could not be).
 struct HostPath {
   DosError error = DosError::kNone;
   std::string path;
@@ -26,6 +27,10 @@ bool IsDosSeparator(char c);
 size_t DrivePrefixLength(std::string_view dos_name);
 // The host path of directory `dir` joined with `name` ("" means here).
 std::string JoinHostPath(const std::string& dir, std::string_view name);
+// The directory part of a host path with its final '/' ("" for none, "/"
+// for the root), and the name after it.
+std::string HostDirectoryOf(const std::string& host_path);
+std::string HostBaseNameOf(const std::string& host_path);
 // ASCII case-blind equality, as DOS names compare.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // The host directory that holds `host_path` ("." for a bare name) and the

@@ -1,10 +1,10 @@
 #include "dos/process_signals.h"
 
 #include <limits.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace korvada::dos {
@@ -12,6 +12,7 @@ namespace korvada::dos {
 namespace {
 
 constexpr int kSlots = 4;
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Plain buffers, so that the handler needs nothing but unlink.
 struct Slot {
@@ -28,14 +29,24 @@ void RemoveUnfinishedAndDie(int signal_number) {
   raise(signal_number);
 }
 
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : kHandledSignals) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
 }  // namespace
 
 void PrepareProcessSignals() {
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemoveUnfinishedAndDie;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  action.sa_mask = HandledSet();  // one handler at a time
+  for (const int signal_number : kHandledSignals) {
     sigaction(signal_number, &action, nullptr);
   }
 }
@@ -55,6 +66,18 @@ void UnregisterUnfinishedFile(const std::string& host_path) {
   for (Slot& slot : slots) {
     if (slot.used.load() && host_path == slot.path) slot.used.store(false);
   }
+}
+
+HandledSignalsBlocked::HandledSignalsBlocked() {
+  const sigset_t handled = HandledSet();
+  sigprocmask(SIG_BLOCK, &handled, &previous_);
+}
+
+HandledSignalsBlocked::~HandledSignalsBlocked() {
+  // A signal that waited is delivered here; errno stays as the steps left it.
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved;
 }
 
 }  // namespace korvada::dos

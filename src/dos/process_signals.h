@@ -1,13 +1,16 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace korvada::dos {
 
 // Sets up the process once at start: a file that grows past the size limit
-// fails its write (error 101) instead of killing the process, and a run
-// ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE first removes any unfinished
-// database before it dies as the signal says.
+// fails its write (error 101) instead of killing the process, a closed pipe
+// on standard output fails the console's writes instead of ending the run,
+// and a run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT first removes any
+// unfinished database before it dies as the signal says.
 void PrepareProcessSignals();
 
 // The unfinished files that a signal removes; each registration is undone
@@ -15,5 +18,19 @@ void PrepareProcessSignals();
 // slots are taken, in which case nothing is registered.
 bool RegisterUnfinishedFile(const std::string& host_path);
 void UnregisterUnfinishedFile(const std::string& host_path);
+
+// While it lives, the signals that remove unfinished files wait: around the
+// steps that create a file and register it, or unregister it and rename it,
+// so that no signal finds the file on disk but not on the list.
+class HandledSignalsBlocked {
+ public:
+  HandledSignalsBlocked();
+  ~HandledSignalsBlocked();
+  HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
+  HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace korvada::dos

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 
 #include "dos/create_check.h"
@@ -14,6 +13,7 @@
 #include "dos/host_calls.h"
 #include "dos/host_path.h"
 #include "dos/process_signals.h"
+#include "dos/unfinished_file.h"
 #include "dos/write_all.h"
 
 namespace korvada::dos {
@@ -40,22 +40,19 @@ HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
   RaiseRunTimeError(DosErrorFromErrno(error_number, host), operation, dos_name);
 }
 
-std::string DirectoryOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return host_path.substr(0, slash == 0 ? 1 : slash + 1);
+[[noreturn]] void RaiseWriteError(std::string_view dos_name) {
+  RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, dos_name);
 }
 
-std::string BaseNameOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
-// A fresh hidden name beside `final_path`, so no directory search sees it.
-std::string UnfinishedNameFor(const std::string& final_path) {
-  static std::atomic<unsigned> counter{0};
-  return DirectoryOf(final_path) + "." + BaseNameOf(final_path) + "." +
-         std::to_string(getpid()) + "." + std::to_string(counter++) + ".new";
+// Makes a rename in `dir` durable. A failure is a write error: that the new
+// name is on disk is not confirmed.
+void SyncDirectory(const std::string& dir, std::string_view dos_name) {
+  const int fd = host::Open(dir.empty() ? "." : dir.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseWriteError(dos_name);
+  const bool synced = host::Sync(fd) == 0;
+  host::Close(fd);  // nothing was written through it
+  if (!synced) RaiseWriteError(dos_name);
 }
 
 }  // namespace
@@ -164,13 +161,17 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
   if (mode_ == Mode::kReplace) {
     kept_mode_ = check.kept_mode;  // the new file keeps the old mode
     final_path_ = host_path_;
+    RemoveStaleUnfinishedFiles(final_path_);
     host_path_ = UnfinishedNameFor(final_path_);
+    const HandledSignalsBlocked blocked;
+    fd_ = host::Open(host_path_.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) RegisterUnfinishedFile(host_path_);
+  } else {
+    fd_ = host::Open(host_path_.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (mode_ == Mode::kReplace ? O_EXCL : O_TRUNC);
-  fd_ = host::Open(host_path_.c_str(), flags, 0666);
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
-  if (mode_ == Mode::kReplace) RegisterUnfinishedFile(host_path_);
   if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
   buffer_.reserve(kBufferSize);
 }
@@ -198,9 +199,7 @@ DosTextWriter::~DosTextWriter() {
 void DosTextWriter::FlushBuffer() {
   const bool written = WriteAll(fd_, buffer_);
   buffer_.clear();
-  if (!written) {
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
-  }
+  if (!written) RaiseWriteError(name_);
 }
 
 void DosTextWriter::Write(std::string_view text) {
@@ -218,18 +217,26 @@ void DosTextWriter::Close() {
   FlushBuffer();
   const int fd = fd_;
   fd_ = -1;
-  if (host::Close(fd) != 0) {
+  // The work files need no sync: a run that fails keeps them only for
+  // inspection.
+  const bool synced = mode_ != Mode::kReplace || host::Sync(fd) == 0;
+  const bool closed = host::Close(fd) == 0;
+  if (!synced || !closed) {
     if (mode_ == Mode::kReplace) RemoveUnfinished();
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+    RaiseWriteError(name_);
   }
   if (mode_ != Mode::kReplace) return;
-  // Off the signal list first: a signal must never remove the renamed file.
-  UnregisterUnfinishedFile(host_path_);
-  if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
-    const int error_number = errno;
-    host::Unlink(host_path_.c_str());
-    RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
+  {
+    // Off the signal list first: a signal must never remove the renamed file.
+    const HandledSignalsBlocked blocked;
+    UnregisterUnfinishedFile(host_path_);
+    if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
+      const int error_number = errno;
+      host::Unlink(host_path_.c_str());
+      RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
+    }
   }
+  SyncDirectory(HostDirectoryOf(final_path_), name_);
 }
 
 void DeleteDosFile(std::string_view dos_name) {

@@ -44,9 +44,11 @@ class DosTextReader {
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`
-// mode the text goes to a hidden file beside `dos_name` that Close() renames
-// onto it, so the old file stays whole until the new one is complete; if the
-// writer is destroyed before Close(), the unfinished file is removed.
+// mode the text goes to a hidden file beside `dos_name` that Close() syncs
+// and renames onto it, then syncs the directory, so the old file stays whole
+// until the new one is complete and on disk; if the writer is destroyed
+// before Close(), the unfinished file is removed. Starting it also removes
+// unfinished files of that name left by processes that no longer exist.
 class DosTextWriter {
  public:
   enum class Mode { kTruncate, kReplace };

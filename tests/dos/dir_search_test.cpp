@@ -157,7 +157,7 @@ TEST(DirectorySearch, FindNextEndsWithNoMoreFiles) {
   EXPECT_EQ(Code(search.FindNext()), 18);
 }
 
-TEST(DirectorySearch, UnreadableDirectoryGivesAccessDenied) {
+TEST(DirectorySearch, UnreadableDirectoriesAsAnOrdinaryUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   ScopedTempDir dir;
   WriteFile("locked/sub/a.txt", "text\r\n");

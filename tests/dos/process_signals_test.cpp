@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,23 +22,27 @@ using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
 
 TEST(ProcessSignals, TerminationRemovesTheUnfinishedDatabase) {
-  ScopedTempDir dir;
-  WriteFile("OUT.FUL", "old database\r\n");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    PrepareProcessSignals();
-    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
-    writer.WriteLine("half a database");
-    raise(SIGTERM);
-    _exit(0);  // not reached: the signal ends the process
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    ScopedTempDir dir;
+    WriteFile("OUT.FUL", "old database\r\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      PrepareProcessSignals();
+      DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+      writer.WriteLine("half a database");
+      raise(signal_number);
+      _exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal_number;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"OUT.FUL"});
+    EXPECT_EQ(ReadFile("OUT.FUL"), "old database\r\n");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"OUT.FUL"});
-  EXPECT_EQ(ReadFile("OUT.FUL"), "old database\r\n");
 }
 
 TEST(ProcessSignals, AFinishedDatabaseIsNoLongerRemoved) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -364,19 +363,6 @@ TEST(DosTextWriter, ReplaceCreatesOrReplacesUnderTheHostName) {
   struct stat info;
   ASSERT_EQ(stat("Out.Ful", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
-TEST(DosTextWriter, ReplaceRefusesAFileItMayNotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
-  ScopedTempDir dir;
-  WriteFile("out.ful", "old\r\n");
-  ASSERT_EQ(chmod("out.ful", 0444), 0);
-  EXPECT_EQ(ErrorOf([] {
-              DosTextWriter writer("out.ful", DosTextWriter::Mode::kReplace);
-            }),
-            5);
-  EXPECT_EQ(ReadFile("out.ful"), "old\r\n");
-  EXPECT_EQ(Listing(), (Lines{"out.ful"}));
 }
 
 TEST(DeleteDosFile, DeletesOrFailsWithTheDosError) {

@@ -26,12 +26,14 @@ using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
 
-// Two search directories and an output `days_old` days old.
+// Two search directories and an output `days_old` days old. The
+// directories are named as they are searched, so no case-blind lookup
+// reads a directory before the searches that the cases count.
 void MakeTree(int days_old) {
-  WriteFile("src/a.txt", "A bulletin\r\nQ1ABC is on\r\n");
-  WriteFile("more/b.txt", "B bulletin\r\nQ2XYZ is on\r\n");
-  SetModificationTime("src/a.txt", DaysAgo(1));
-  SetModificationTime("more/b.txt", DaysAgo(1));
+  WriteFile("SRC/a.txt", "A bulletin\r\nQ1ABC is on\r\n");
+  WriteFile("MORE/b.txt", "B bulletin\r\nQ2XYZ is on\r\n");
+  SetModificationTime("SRC/a.txt", DaysAgo(1));
+  SetModificationTime("MORE/b.txt", DaysAgo(1));
   WriteFile("out.ful", kOldDatabase);
   SetModificationTime("out.ful", DaysAgo(days_old));
 }
@@ -50,18 +52,22 @@ TEST(RunMainFault, SearchDirectoryThatCannotBeReadEndsTheRun) {
   struct Case {
     std::vector<std::string> args;
     int days_old;
-    std::uint64_t failing_search;  // 1 is the search for the output
+    // 1 is the search for the output, then come the up-to-date test's; the
+    // early output check and the work files' creates read the current
+    // directory (case-blind lookups of names not there yet) five times
+    // before the collection searches.
+    std::uint64_t failing_search;
     std::set<std::string> entries;
   };
-  const std::set<std::string> tree = {"more", "out.ful", "src"};
+  const std::set<std::string> tree = {"MORE", "SRC", "out.ful"};
   std::set<std::string> with_work_text = tree;
   with_work_text.insert({"KEYWORDS.TXT", "KORVADA.TXT"});
   const Case cases[] = {
       // The up-to-date test meets it, before any work file exists.
       {{"-q", "src", "more", "out.ful"}, 0, 3, tree},
       // The collection meets it after the up-to-date test saw it whole.
-      {{"-q", "-o", "src", "more", "out.ful"}, 0, 5, with_work_text},
-      {{"-q", "src", "more", "out.ful"}, 2, 4, with_work_text},
+      {{"-q", "-o", "src", "more", "out.ful"}, 0, 10, with_work_text},
+      {{"-q", "src", "more", "out.ful"}, 2, 9, with_work_text},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
@@ -91,7 +97,7 @@ TEST(RunMainFault, OutputDirectoryThatCannotBeWrittenIsRefusedFirst) {
             std::string::npos)
       << console.text();
   EXPECT_EQ(DirectoryEntries(),
-            (std::set<std::string>{"more", "out.ful", "src"}));
+            (std::set<std::string>{"MORE", "SRC", "out.ful"}));
   EXPECT_EQ(ReadFile("out.ful"), kOldDatabase);
 
   // A current database there is never refused: nothing is to be written.

@@ -15,10 +15,13 @@ using testing::WriteFile;
 
 TEST(FindFirstInSearchDirFault, UnreadableDirectoryEndsTheRun) {
   ScopedTempDir dir;
-  WriteFile("src/a.txt", "x");
+  WriteFile("SRC/a.txt", "x");
+  dos::DirectorySearch search;
+  // A missing directory is skipped: it is never opened.
+  EXPECT_EQ(FindFirstInSearchDir(search, "NODIR\\"),
+            dos::DosError::kPathNotFound);
   dos::host::FailAlways(EACCES,
                         dos::host::KindBit(dos::host::HostCall::kSearch));
-  dos::DirectorySearch search;
   try {
     FindFirstInSearchDir(search, "SRC\\");
     ADD_FAILURE() << "the search went on";
@@ -27,9 +30,6 @@ TEST(FindFirstInSearchDirFault, UnreadableDirectoryEndsTheRun) {
     EXPECT_EQ(error.operation(), dos::Operation::kSearching);
     EXPECT_EQ(error.name(), "SRC\\*.*");
   }
-  // A missing directory is still skipped: it is never opened.
-  EXPECT_EQ(FindFirstInSearchDir(search, "NODIR\\"),
-            dos::DosError::kPathNotFound);
   dos::host::DisarmFault();
 }
 

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "dos/fault_seam.h"
+#include "dos/process_signals.h"
+#include "fault_support.h"
+#include "run/run_driver.h"
+#include "test_support.h"
+#include "whole_run_fixture.h"
+
+namespace korvada {
+namespace {
+
+using dos::host::HostCall;
+using dos::host::KindBit;
+using testing::ConsoleCapture;
+using testing::DirectoryEntries;
+using testing::DisarmAtEnd;
+using testing::ExpectedDatabase;
+using testing::kAfterNormalRun;
+using testing::MakeBulletins;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+const std::string kOldDatabase = "old database\r\n";
+constexpr std::int64_t kMemory = 1 << 20;
+
+struct Mode {
+  const char* name;
+  dos::ArgumentList arguments;
+};
+const Mode kModes[] = {
+    {"fast", {"-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+    {"slow", {"-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+};
+
+// What a failure of each kind of call must do: the errno it fails with, the
+// exit statuses it may end the run with (0: the run may pass over it) and
+// the operations the report may name.
+struct KindOutcome {
+  const char* name;
+  int error_number;
+  std::set<int> statuses;
+  std::set<std::string> operations;
+};
+const std::map<HostCall, KindOutcome> kOutcomes = {
+    // Before the rename an open is a file's (4); after it, the directory's
+    // for the sync (101).
+    {HostCall::kOpen,
+     {"open", EMFILE, {4, 101}, {"opening", "creating", "writing"}}},
+    {HostCall::kRead, {"read", EIO, {100}, {"reading"}}},
+    {HostCall::kWrite, {"write", ENOSPC, {101}, {"writing"}}},
+    // A reader's close, or the directory's after its sync, loses nothing.
+    {HostCall::kClose, {"close", EIO, {0, 101}, {"writing"}}},
+    {HostCall::kRename, {"rename", EIO, {101}, {"writing"}}},
+    {HostCall::kUnlink, {"unlink", EACCES, {5}, {"deleting"}}},
+    {HostCall::kSync, {"sync", EIO, {101}, {"writing"}}},
+    // The up-to-date test, the look for work files to erase and the look for
+    // stale unfinished files may pass over a search; the collection and a
+    // name's case-blind match may not.
+    {HostCall::kReadDirectory,
+     {"read directory",
+      EIO,
+      {0, 100},
+      {"searching", "opening", "creating", "deleting"}}},
+    {HostCall::kSearch,
+     {"search",
+      EMFILE,
+      {0, 4},
+      {"searching", "opening", "creating", "deleting"}}},
+};
+
+void MakeTree() {
+  MakeBulletins();
+  WriteFile("KORVADA.FUL", kOldDatabase);
+}
+
+bool HasHiddenEntry() {
+  for (const std::string& name : DirectoryEntries()) {
+    if (name[0] == '.') return true;
+  }
+  return false;
+}
+
+// The kinds of every host call of a clean run, in order, and the 1-based
+// position of its one rename.
+struct CleanRun {
+  std::vector<HostCall> calls;
+  size_t rename = 0;
+};
+
+CleanRun CountCalls(const Mode& mode) {
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  MakeTree();
+  ConsoleCapture console;
+  dos::host::ArmFault(0, 0, dos::host::kEveryCountedCall);
+  EXPECT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  CleanRun run{dos::host::CallLog(), 0};
+  EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), HostCall::kRename),
+            1);
+  run.rename = static_cast<size_t>(
+      std::find(run.calls.begin(), run.calls.end(), HostCall::kRename) -
+      run.calls.begin() + 1);
+  return run;
+}
+
+// The five report lines at the very end of the console text.
+const std::regex kReport(
+    "\nThe program ended in an error\\.\n"
+    "Reported by the KORVADA run-time error handler\\.\n"
+    "Error ([0-9]+): ([^\n]*)\n"
+    "While ([a-z]+) ([^\n]+) \\(at [0-9A-F]{4}:[0-9A-F]{4}\\)\n$");
+
+TEST(WholeRunFaults, EveryFailedCallEndsTheRunSoundly) {
+  for (const Mode& mode : kModes) {
+    const CleanRun clean = CountCalls(mode);
+    ASSERT_GT(clean.rename, 0u);
+    std::map<HostCall, std::uint64_t> seen;
+    for (size_t n = 1; n <= clean.calls.size(); ++n) {
+      const HostCall kind = clean.calls[n - 1];
+      const std::uint64_t nth = ++seen[kind];
+      const KindOutcome& outcome = kOutcomes.at(kind);
+      SCOPED_TRACE(std::string(mode.name) + ": call " + std::to_string(n) +
+                   ", " + outcome.name + " #" + std::to_string(nth));
+      ScopedTempDir dir;
+      const DisarmAtEnd disarm;
+      MakeTree();
+      ConsoleCapture console;
+      dos::host::ArmFault(nth, outcome.error_number, KindBit(kind));
+      const int status = RunMain(mode.arguments, kMemory);
+      ASSERT_TRUE(dos::host::FaultDelivered());
+      EXPECT_TRUE(outcome.statuses.contains(status)) << status;
+      EXPECT_FALSE(HasHiddenEntry());
+      const std::string database = ReadFile("KORVADA.FUL");
+      if (status == 0) {
+        EXPECT_TRUE(console.text().ends_with("Program terminated normally.\n"))
+            << console.text();
+        EXPECT_EQ(database, ExpectedDatabase());
+        EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+        continue;
+      }
+      std::smatch report;
+      ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
+          << console.text();
+      EXPECT_EQ(report.str(1), std::to_string(status));
+      EXPECT_EQ(report.str(2),
+                dos::ErrorText(static_cast<dos::DosError>(status)));
+      EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
+      EXPECT_EQ(console.text().find("Program terminated normally."),
+                std::string::npos);
+      // Only a completed rename puts the new database in place.
+      EXPECT_EQ(database, n > clean.rename ? ExpectedDatabase() : kOldDatabase);
+    }
+  }
+}
+
+TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
+  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (const Mode& mode : kModes) {
+    const CleanRun clean = CountCalls(mode);
+    for (size_t n = 1; n <= clean.calls.size(); ++n) {
+      for (const dos::host::SignalMoment moment :
+           {dos::host::SignalMoment::kBeforeCall,
+            dos::host::SignalMoment::kAfterCall}) {
+        const int signal_number = kSignals[n % 4];
+        SCOPED_TRACE(std::string(mode.name) + ": signal " +
+                     std::to_string(signal_number) +
+                     (moment == dos::host::SignalMoment::kBeforeCall
+                          ? " before"
+                          : " after") +
+                     " call " + std::to_string(n));
+        ScopedTempDir dir;
+        MakeTree();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          const rlimit no_core{0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+          dos::PrepareProcessSignals();
+          ConsoleCapture console;
+          dos::host::ArmSignal(n, signal_number, dos::host::kEveryCountedCall,
+                               moment);
+          _exit(RunMain(mode.arguments, kMemory));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_FALSE(HasHiddenEntry());
+        // The rename waits out a signal that comes while it is prepared.
+        EXPECT_EQ(ReadFile("KORVADA.FUL"),
+                  n >= clean.rename ? ExpectedDatabase() : kOldDatabase);
+      }
+    }
+  }
+}
+
+TEST(WholeRunFaults, TheNextRunRemovesWhatAKilledRunLeft) {
+  ScopedTempDir dir;
+  MakeTree();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ConsoleCapture console;
+    // Killed with the new database complete but not yet renamed.
+    dos::host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
+                         dos::host::SignalMoment::kBeforeCall);
+    _exit(RunMain(kModes[0].arguments, kMemory));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+  std::vector<std::string> left;
+  for (const std::string& name : DirectoryEntries()) {
+    if (name.starts_with(".KORVADA.FUL." + std::to_string(child) + ".")) {
+      left.push_back(name);
+    }
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(ReadFile(left[0]), ExpectedDatabase());
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), kOldDatabase);
+
+  ConsoleCapture console;
+  EXPECT_EQ(RunMain(kModes[0].arguments, kMemory), 0);
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+}
+
+}  // namespace
+}  // namespace korvada
