@@ -68,12 +68,16 @@ bool WriterIsGone(long pid, unsigned long number) {
 }  // namespace
 
 std::string UnfinishedNameFor(const std::string& final_path) {
+  std::string name = ".";
+  name += HostBaseNameOf(final_path);
+  name += ".";
+  name += std::to_string(getpid());
+  name += ".";
+  name += std::to_string(next_number++);
+  name += kSuffix;
   // Beside the output, in the same spelling of its directory.
   const bool bare = final_path.find('/') == std::string::npos;
-  return JoinHostPath(bare ? "" : HostDirectoryOf(final_path),
-                      "." + HostBaseNameOf(final_path) + "." +
-                          std::to_string(getpid()) + "." +
-                          std::to_string(next_number++) + std::string(kSuffix));
+  return JoinHostPath(bare ? "" : HostDirectoryOf(final_path), name);
 }
 
 void RemoveStaleUnfinishedFiles(const std::string& final_path) {
