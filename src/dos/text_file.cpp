@@ -101,12 +101,14 @@ void DosTextReader::Fill() {
   if (got == 0) physical_end_ = true;
 }
 
+bool DosTextReader::Refill() {
+  if (physical_end_) return false;
+  Fill();
+  return !buffer_.empty();
+}
+
 int DosTextReader::Peek() {
-  if (buffer_pos_ >= buffer_.size()) {
-    if (physical_end_) return -1;
-    Fill();
-    if (buffer_.empty()) return -1;
-  }
+  if (buffer_pos_ >= buffer_.size() && !Refill()) return -1;
   return static_cast<unsigned char>(buffer_[buffer_pos_]);
 }
 
@@ -115,20 +117,45 @@ bool DosTextReader::AtEnd() {
   return c < 0 || c == kCtrlZ;
 }
 
+namespace {
+
+// The first CR, LF or Ctrl-Z in [from, to), or `to`. All three lie below
+// every printable byte, so most bytes fail the first test.
+const char* FindLineStop(const char* from, const char* to) {
+  for (; from != to; ++from) {
+    const unsigned char c = static_cast<unsigned char>(*from);
+    if (c <= kCtrlZ && (c == '\r' || c == '\n' || c == kCtrlZ)) break;
+  }
+  return from;
+}
+
+}  // namespace
+
 void DosTextReader::ReadLine(ShortString& line) {
   std::string& text = line.mutable_str();
   text.clear();
-  const size_t capacity = static_cast<size_t>(line.capacity());
+  AppendLine(text, static_cast<size_t>(line.capacity()));
+}
+
+size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
+  // Whole runs of line bytes are copied at once: a byte at a time cost a
+  // sixth of a whole run.
+  size_t kept = 0;
   for (;;) {
-    const int c = Peek();
-    if (c < 0 || c == kCtrlZ) return;
+    if (buffer_pos_ >= buffer_.size() && !Refill()) return kept;
+    const char* run = buffer_.data() + buffer_pos_;
+    const char* stop = FindLineStop(run, buffer_.data() + buffer_.size());
+    const size_t length = static_cast<size_t>(stop - run);
+    const size_t keep = std::min(length, capacity - kept);
+    text.append(run, keep);
+    kept += keep;
+    buffer_pos_ += length;
+    if (buffer_pos_ == buffer_.size()) continue;  // the line goes on
+    const char end = *stop;
+    if (end == kCtrlZ) return kept;
     ++buffer_pos_;
-    if (c == '\n') return;
-    if (c == '\r') {
-      if (Peek() == '\n') ++buffer_pos_;
-      return;
-    }
-    if (text.size() < capacity) text.push_back(static_cast<char>(c));
+    if (end == '\r' && Peek() == '\n') ++buffer_pos_;
+    return kept;
   }
 }
 

@@ -21,6 +21,9 @@ class DosTextReader {
   // Reads one line into `line`, keeping at most its capacity and skipping
   // the rest of the line. At the end of the file the line is empty.
   void ReadLine(ShortString& line);
+  // As ReadLine, but appends at most `capacity` bytes of the line to `text`;
+  // returns how many it appended.
+  size_t AppendLine(std::string& text, size_t capacity);
   // True when the next byte is Ctrl-Z or there is none.
   bool AtEnd();
   // The offset of the next byte to be read.
@@ -33,6 +36,8 @@ class DosTextReader {
  private:
   int Peek();
   void Fill();
+  // Refills an exhausted buffer; false at the end of the file.
+  bool Refill();
 
   std::string name_;
   int fd_ = -1;

@@ -98,6 +98,19 @@ TEST(DosTextReader, CutsLongLinesAndSkipsTheirRest) {
   EXPECT_EQ(ReadAll("in.txt", 4), (Lines{"xxxx", "next", "1234"}));
 }
 
+TEST(DosTextReader, AppendLineAddsTheCutLineAfterWhatIsThere) {
+  ScopedTempDir dir;
+  WriteFile("in.txt", std::string(100, 'x') + "\r\nB\rC\x1A" + "D");
+  DosTextReader reader("in.txt");
+  std::string text = "kept:";
+  EXPECT_EQ(reader.AppendLine(text, 80), 80u);
+  EXPECT_EQ(reader.AppendLine(text, 80), 1u);
+  EXPECT_EQ(reader.AppendLine(text, 0), 0u);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.AppendLine(text, 80), 0u);
+  EXPECT_EQ(text, "kept:" + std::string(80, 'x') + "B");
+}
+
 TEST(DosTextReader, ReadingAtTheEndGivesEmptyLines) {
   ScopedTempDir dir;
   WriteFile("empty.txt", "");
