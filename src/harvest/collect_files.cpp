@@ -1,6 +1,7 @@
 #include "harvest/collect_files.h"
 
-#include <vector>
+#include <charconv>
+#include <string_view>
 
 #include "dos/dir_search.h"
 #include "harvest/keyword.h"
@@ -11,7 +12,7 @@
 namespace korvada {
 
 namespace {
-constexpr int kLineWidth = 80;
+constexpr size_t kLineWidth = 80;
 
 std::uint16_t DayNumber(const dos::DosDate& date) {
   return static_cast<std::uint16_t>(365u * static_cast<unsigned>(date.year) +
@@ -31,38 +32,69 @@ std::string DateCode(const dos::DosDate& date) {
           DateChar(static_cast<std::uint16_t>(date.day))};
 }
 
+namespace {
+
+// " " + the date code + " " + the file index + " ": what follows the
+// keyword in each of the file's references.
+std::string ReferenceTail(const dos::DosDate& date, std::int16_t file_index) {
+  std::string tail = " ";
+  tail += DateCode(date);
+  tail += " ";
+  tail += std::to_string(file_index);
+  tail += " ";
+  return tail;
+}
+
+// Writes `word` + `tail` + the paragraph number as one KEYWORDS.TXT line.
+void WriteReference(CollectionState& state, std::string_view word,
+                    std::string_view tail) {
+  char number[16];
+  char* end =
+      std::to_chars(number, number + sizeof number, state.ParagraphNo).ptr;
+  std::string& reference = state.reference;
+  reference.assign(word);
+  reference += tail;
+  reference.append(number, end);
+  reference += "\r\n";
+  state.keywords.Write(reference);
+}
+
+}  // namespace
+
 void ProcessFile(CollectionState& state, const std::string& name,
                  const dos::DosDate& date) {
   dos::DosTextReader source(name);
   const WorkMemory::Mark mark = state.memory.TakeMark();
-  std::string reference_tail = " ";
-  reference_tail += DateCode(date);
-  reference_tail += " ";
-  reference_tail += std::to_string(state.FileIndex);
-  reference_tail += " ";
-  std::vector<std::string> lines;
-  ShortString line(kLineWidth);
+  const std::string tail = ReferenceTail(date, state.FileIndex);
+  // The lines go into one buffer, each with its CR LF, and reach
+  // KORVADA.TXT in one piece once the file is read.
+  std::string& text = state.file_text;
+  text.clear();
   auto read_line = [&] {
     state.memory.Allocate(kLineRecordBytes);
-    source.ReadLine(line);
-    lines.push_back(line.str());
-    if (IsBlank(line.view())) ++state.ParagraphNo;
+    const size_t start = text.size();
+    const size_t length = source.AppendLine(text, kLineWidth);
+    if (IsBlank(std::string_view(text).substr(start))) ++state.ParagraphNo;
+    text += "\r\n";
+    return std::string_view(text).substr(start, length);
   };
 
   read_line();  // a title line: copied, never searched
+  LineWords words;
   do {
-    read_line();
-    for (const ShortString& word : SplitWords(line.view())) {
-      if (!IsKeyword(word.view())) continue;
-      state.keywords.WriteLine(word.str() + reference_tail +
-                               std::to_string(state.ParagraphNo));
-      state.progress.Word(word.view());
+    const std::string_view line = read_line();
+    const int count = SplitWordViews(line, words);
+    for (int i = 0; i < count; ++i) {
+      const std::string_view word = words[static_cast<size_t>(i)];
+      if (!IsKeyword(word)) continue;
+      WriteReference(state, word, tail);
+      state.progress.Word(word);
       state.progress.Write(" ");
     }
   } while (!source.AtEnd());
 
   state.progress.WriteLine();
-  for (const std::string& text : lines) state.text.WriteLine(text);
+  state.text.Write(text);
   state.text.WriteLine();
   state.memory.Release(mark);
 }
