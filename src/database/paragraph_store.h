@@ -39,11 +39,13 @@ class ParagraphStore {
   }
 
  private:
-  void ReadParagraph(ShortString& line);
+  void ReadParagraph();
   void ForgetText();
   // Slow mode: the file offset where paragraph `n` (at least 1) starts, or
   // the end of the file when it has fewer paragraphs.
   std::uint64_t SlowParagraphStart(std::uint32_t n);
+  void WriteSlowParagraph(dos::DosTextWriter& output);
+  void WriteFooter(dos::DosTextWriter& output, std::string_view file_name);
 
   const RunSettings& settings_;
   const Progress progress_;
@@ -51,18 +53,21 @@ class ParagraphStore {
   std::optional<dos::DosTextReader> text_file_;
   bool slow_mode_ = false;
 
-  // Fast mode: every line's bytes one after another; line i spans
-  // [line_starts_[i], line_starts_[i + 1]). Paragraph p holds lines
-  // [first_lines_[p - 1], first_lines_[p]); the entry after the last
-  // paragraph stands for the record that holds no paragraph.
+  // Fast mode: the lines of every paragraph, each with its CR LF, without
+  // the closing blank lines, so that a paragraph is one write. Paragraph p
+  // spans [paragraph_ends_[p - 2], paragraph_ends_[p - 1]) (from 0 for
+  // p = 1); a number past the last one stands for the record that holds
+  // no paragraph.
   std::string text_;
-  std::vector<std::uint32_t> line_starts_;
-  std::vector<std::uint32_t> first_lines_;
+  std::vector<std::uint32_t> paragraph_ends_;
   std::uint32_t current_ = 1;
 
   // Slow mode: paragraph_starts_[p - 1] is where paragraph p starts.
   std::vector<std::uint64_t> paragraph_starts_;
   std::optional<std::uint64_t> end_offset_;
+  std::uint32_t slow_current_ = 1;
+
+  std::string footer_;
 };
 
 }  // namespace korvada

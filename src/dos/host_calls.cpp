@@ -73,6 +73,11 @@ ssize_t Read(int fd, void* buffer, size_t size) {
   return read(fd, buffer, size);
 }
 
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  KORVADA_FAIL_IF(kRead, -1);
+  return pread(fd, buffer, size, offset);
+}
+
 ssize_t Write(int fd, const void* buffer, size_t size) {
   KORVADA_FAIL_IF(kWrite, -1);
   return write(fd, buffer, size);

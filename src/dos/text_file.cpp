@@ -74,6 +74,7 @@ DosTextReader::DosTextReader(std::string_view dos_name)
     fd_ = -1;
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
+  size_ = static_cast<std::uint64_t>(info.st_size);
   buffer_.reserve(kBufferSize);
 }
 
@@ -89,8 +90,10 @@ void DosTextReader::Fill() {
   buffer_pos_ = 0;
   buffer_.resize(fill_size_);
   ssize_t got;
+  // Reading at the offset needs no seek of its own after SeekTo.
   do {
-    got = host::Read(fd_, buffer_.data(), fill_size_);
+    got = host::ReadAt(fd_, buffer_.data(), fill_size_,
+                       static_cast<off_t>(buffer_start_));
   } while (got < 0 && errno == EINTR);
   fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
@@ -159,18 +162,16 @@ size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
   }
 }
 
-void DosTextReader::SeekTo(std::uint64_t offset) {
+void DosTextReader::SeekTo(std::uint64_t offset, size_t expected) {
   if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_.size()) {
     buffer_pos_ = static_cast<size_t>(offset - buffer_start_);
     return;
   }
-  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
-  }
   buffer_.clear();
   buffer_pos_ = 0;
   buffer_start_ = offset;
-  fill_size_ = kFirstFillAfterSeek;
+  fill_size_ =
+      expected == 0 ? kFirstFillAfterSeek : std::min(expected, kBufferSize);
   physical_end_ = false;
 }
 

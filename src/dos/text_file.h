@@ -28,8 +28,12 @@ class DosTextReader {
   bool AtEnd();
   // The offset of the next byte to be read.
   std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
-  // Goes to `offset` (0 is the start, as when the file is reopened).
-  void SeekTo(std::uint64_t offset);
+  // The size of the file when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Goes to `offset` (0 is the start, as when the file is reopened). When
+  // the caller knows how many bytes it will read from there, `expected`
+  // makes the next read take just those (at most a buffer).
+  void SeekTo(std::uint64_t offset, size_t expected = 0);
   void Close();
   const std::string& name() const { return name_; }
 
@@ -46,6 +50,7 @@ class DosTextReader {
   std::uint64_t buffer_start_ = 0;
   size_t fill_size_;
   bool physical_end_ = false;
+  std::uint64_t size_ = 0;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`
