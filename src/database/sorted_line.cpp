@@ -12,18 +12,16 @@ std::uint32_t NumberOrOne(std::string_view text) {
 }  // namespace
 
 SortedReference ParseSortedLine(std::string_view line) {
-  const ShortString source(ShortString::kMaxCapacity, line);
+  // Views into the line: it is parsed twice per reference.
   SortedReference reference;
-  ShortString file_index;
-  ShortString paragraph_no;
   std::uint8_t pos = 1;
-  ExtractWord(reference.keyword, source, " ", pos);
-  ExtractWord(reference.dateCode, source, " ", pos);
-  ExtractWord(file_index, source, " ", pos);
-  ExtractWord(paragraph_no, source, " ", pos);
+  reference.keyword.Assign(ExtractWord(line, " ", pos));
+  reference.dateCode.Assign(ExtractWord(line, " ", pos));
+  const std::string_view file_index = ExtractWord(line, " ", pos);
+  const std::string_view paragraph_no = ExtractWord(line, " ", pos);
   reference.fileIndex =
-      static_cast<std::uint16_t>(NumberOrOne(file_index.view()) & 0xFFFF);
-  reference.paragraphNo = NumberOrOne(paragraph_no.view());
+      static_cast<std::uint16_t>(NumberOrOne(file_index) & 0xFFFF);
+  reference.paragraphNo = NumberOrOne(paragraph_no);
   return reference;
 }
 
