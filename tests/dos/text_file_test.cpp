@@ -172,8 +172,11 @@ TEST(DosTextReader, SeeksToRememberedOffsets) {
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.Offset(), bytes.size());
 
-  for (const size_t index : {0, 17000, 16999, 5, 12345, 19999, 0}) {
-    reader.SeekTo(offsets[index]);
+  // With and without a hint of the bytes wanted, some too small for a line.
+  size_t hint = 0;
+  for (const size_t index : {0, 17000, 16999, 5, 12345, 19999, 0, 3000, 9}) {
+    reader.SeekTo(offsets[index], hint);
+    hint = (hint * 7 + 3) % 200;
     EXPECT_EQ(reader.Offset(), offsets[index]);
     // Read on across several buffer fills after the seek.
     for (size_t i = index; i < std::min(lines.size(), index + 3000); ++i) {
