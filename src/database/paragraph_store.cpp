@@ -13,6 +13,8 @@ namespace {
 constexpr size_t kTextLineWidth = 80;
 constexpr size_t kSlowLineWidth = ShortString::kMaxCapacity;
 constexpr std::string_view kLineEnd = "\r\n";
+// Slow mode's reads ahead: each thread's host calls overlap the others'.
+constexpr int kPrefetchThreads = 4;
 // The smallest charge of one paragraph: its record, a line and the
 // LineRecord after its closing blank line.
 constexpr std::int64_t kLeastParagraphCharge =
@@ -102,18 +104,43 @@ void ParagraphStore::SeekParagraph(std::uint32_t n) {
   current_ = std::min(n, after_last);
 }
 
-void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
+std::pair<std::uint64_t, std::uint64_t> ParagraphStore::SlowParagraphRange(
+    std::uint32_t n) {
   // The next paragraph's start bounds the read: one read of just this
   // paragraph, where a seek and a read of a whole block cost twice as much.
-  const std::uint64_t start = SlowParagraphStart(slow_current_);
-  const std::uint64_t end = SlowParagraphStart(slow_current_ + 1);
-  text_file_->SeekTo(start, static_cast<size_t>(end - start));
-  ShortString line(kSlowLineWidth);
-  while (!text_file_->AtEnd()) {
-    text_file_->ReadLine(line);
-    if (IsBlank(line.view())) break;
-    output.WriteLine(line.view());
+  const std::uint64_t start = SlowParagraphStart(n);
+  return {start, SlowParagraphStart(n + 1) - start};
+}
+
+void ParagraphStore::Announce(std::uint32_t n) {
+  if (!slow_mode_) return;
+  n = std::max<std::uint32_t>(n, 1);
+  const auto [start, size] = SlowParagraphRange(n);
+  if (!prefetch_) {
+    prefetch_ = std::make_unique<ParagraphPrefetch>(
+        WorkFileName(settings_, kTextFileName), kPrefetchThreads);
   }
+  prefetch_->Announce(start, size);
+  announced_.push_back(n);
+}
+
+bool ParagraphStore::WantsMoreAhead() const {
+  return slow_mode_ && (!prefetch_ || prefetch_->WantsMore());
+}
+
+void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
+  if (!announced_.empty() && announced_.front() == slow_current_) {
+    announced_.pop_front();
+    const ParagraphPrefetch::Paragraph read = prefetch_->TakeNext();
+    if (!read.left_to_caller) {
+      output.Write(read.lines);
+      if (read.error) std::rethrow_exception(read.error);
+      return;
+    }
+  }
+  const auto [start, size] = SlowParagraphRange(slow_current_);
+  ReadSlowParagraph(*text_file_, start, size,
+                    [&](std::string_view line) { output.WriteLine(line); });
 }
 
 void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
