@@ -2,7 +2,9 @@
 """Runs two korvada builds on the same corpora and compares every byte.
 
 For each corpus and each option set (default, -s, -q) it compares the exit
-status, the whole console output, the database and the files left behind;
+status, the whole console output, the database and the files left behind
+(with --strace also the size of every write call, so that buffers are seen
+to be flushed at the same points);
 with korvada_keep_work_files it also compares the three work files. Ordinary
 corpora are generated as in whole_run_bench.py; the odd ones hold CR-only,
 LF-only and mixed line ends, Ctrl-Z, NUL and high bytes, lines past 80 and
@@ -20,6 +22,7 @@ Both builds must be configured with the same KORVADA_WORK_MEMORY; a small one
 import argparse
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -83,6 +86,16 @@ def odd(root):
     return ["B", "C"]
 
 
+def self_read(root):
+    generated(root, "random", 5)
+    b = os.path.join(root, "B")
+    for i, name in enumerate(sorted(os.listdir(b))):
+        os.rename(os.path.join(b, name),
+                  os.path.join(root, ("A" if i < 3 else "Z") + name))
+    os.rmdir(b)
+    return ["."]
+
+
 def many(root, files):
     for number in range(files):
         write(os.path.join(root, "B", f"M{number:03d}.TXT"),
@@ -106,6 +119,8 @@ def corpora(root):
     for order in bench.ORDERS:
         add(order, generated, order, 12)
     add("odd", odd)
+    # The work files in a search directory: read while they are written.
+    add("self", self_read)
     add("files-256", many, 256)
     add("files-257", many, 257)
     # For a build with a small work memory (2000000 bytes):
@@ -121,15 +136,30 @@ def corpora(root):
     return made
 
 
-def run_build(build, corpus_dir, dirs, options, workdir):
+def write_sizes(trace):
+    """The (descriptor, bytes) of each write(2) in an strace log."""
+    sizes = []
+    for line in open(trace, errors="replace"):
+        match = re.match(r"(?:\d+ +)?write\((\d+),.*\) += (-?\d+)", line)
+        if match:
+            sizes.append((int(match.group(1)), int(match.group(2))))
+    return sizes
+
+
+def run_build(build, corpus_dir, dirs, options, workdir, trace):
     shutil.copytree(corpus_dir, workdir, copy_function=os.link)
     command = [os.path.join(build, "korvada")] + options + ["-o", "-d65535"]
+    log = os.path.join(workdir, "..", os.path.basename(workdir) + ".trace")
+    if trace:
+        command = ["strace", "-e", "trace=write", "-o", log] + command
     result = subprocess.run(command + dirs + ["OUT.FUL"], cwd=workdir,
                             stdout=subprocess.PIPE)
     database = os.path.join(workdir, "OUT.FUL")
     data = open(database, "rb").read() if os.path.exists(database) else None
     left = sorted(n for n in os.listdir(workdir) if n not in dirs)
-    return result.returncode, result.stdout, data, left
+    # The writes' sizes show the buffers flushed at the same points.
+    writes = write_sizes(log) if trace else None
+    return result.returncode, result.stdout, data, left, writes
 
 
 def keep_work(build, corpus_dir, dirs, options, workdir):
@@ -149,6 +179,8 @@ def main():
     parser.add_argument("old")
     parser.add_argument("new")
     parser.add_argument("--only", action="append")
+    parser.add_argument("--strace", action="store_true",
+                        help="also compare the sizes of all write calls")
     args = parser.parse_args()
     args.old, args.new = os.path.abspath(args.old), os.path.abspath(args.new)
     base = os.environ.get("TMPDIR") or "/dev/shm"
@@ -163,11 +195,13 @@ def main():
             for options in ([], ["-s"], ["-q"]):
                 label = f"{name} {' '.join(options) or 'default'}"
                 results = [run_build(b, path, dirs, options,
-                                     os.path.join(scratch, "run", k, label))
+                                     os.path.join(scratch, "run", k, label),
+                                     args.strace)
                            for k, b in (("old", args.old), ("new", args.new))]
                 if results[0] != results[1]:
                     failures += 1
-                    parts = ("status", "console", "database", "files left")
+                    parts = ("status", "console", "database", "files left",
+                             "write sizes")
                     differ = [p for p, a, b in zip(parts, *results) if a != b]
                     print(f"DIFFERS {label}: {', '.join(differ)}")
                 statuses.append(results[1][0])

@@ -133,7 +133,7 @@ void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
     announced_.pop_front();
     const ParagraphPrefetch::Paragraph read = prefetch_->TakeNext();
     if (!read.left_to_caller) {
-      output.Write(read.lines);
+      output.WriteLines(read.lines);
       if (read.error) std::rethrow_exception(read.error);
       return;
     }
@@ -150,7 +150,7 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
   } else if (current_ <= paragraph_ends_.size()) {
     const std::uint32_t begin =
         current_ == 1 ? 0 : paragraph_ends_[current_ - 2];
-    output.Write(std::string_view(text_).substr(
+    output.WriteLines(std::string_view(text_).substr(
         begin, paragraph_ends_[current_ - 1] - begin));
   }
   WriteFooter(output, file_name);
@@ -158,15 +158,11 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
 
 void ParagraphStore::WriteFooter(dos::DosTextWriter& output,
                                  std::string_view file_name) {
-  // Built whole: one write instead of five.
-  footer_.assign(kFooterIndent);
-  footer_ += kFooterOpen;
-  footer_ += file_name;
-  footer_ += kFooterClose;
-  footer_ += kLineEnd;
-  footer_ += kParagraphEnd;
-  footer_ += kLineEnd;
-  output.Write(footer_);
+  output.Write(kFooterIndent);
+  output.Write(kFooterOpen);
+  output.Write(file_name);
+  output.WriteLine(kFooterClose);
+  output.WriteLine(kParagraphEnd);
 }
 
 }  // namespace korvada

@@ -85,8 +85,6 @@ class ParagraphStore {
   // workers that read them.
   std::deque<std::uint32_t> announced_;
   std::unique_ptr<ParagraphPrefetch> prefetch_;
-
-  std::string footer_;
 };
 
 }  // namespace korvada

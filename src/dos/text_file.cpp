@@ -246,6 +246,29 @@ void DosTextWriter::WriteLine(std::string_view text) {
   Write("\r\n");
 }
 
+namespace {
+
+// The first end at or past `from` of a piece that WriteLine appends on its
+// own: a line's text ends before its CR, its line end after the LF.
+size_t PieceEndFrom(std::string_view lines, size_t from) {
+  for (size_t end = from; end < lines.size(); ++end) {
+    if (lines[end] == '\r' || lines[end - 1] == '\n') return end;
+  }
+  return lines.size();
+}
+
+}  // namespace
+
+void DosTextWriter::WriteLines(std::string_view lines) {
+  while (buffer_.size() + lines.size() >= kBufferSize) {
+    const size_t end = PieceEndFrom(lines, kBufferSize - buffer_.size());
+    buffer_.append(lines.substr(0, end));
+    FlushBuffer();
+    lines.remove_prefix(end);
+  }
+  buffer_.append(lines);
+}
+
 void DosTextWriter::Close() {
   if (fd_ < 0) return;
   FlushBuffer();

@@ -70,6 +70,10 @@ class DosTextWriter {
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  // Writes whole lines, each ended by CR LF and holding no other CR, as
+  // WriteLine would write them one by one: the buffer is flushed at the
+  // same points, so a reader of the file sees it grow as before.
+  void WriteLines(std::string_view lines);
   void Close();
 
  private:

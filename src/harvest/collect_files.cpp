@@ -55,8 +55,7 @@ void WriteReference(CollectionState& state, std::string_view word,
   reference.assign(word);
   reference += tail;
   reference.append(number, end);
-  reference += "\r\n";
-  state.keywords.Write(reference);
+  state.keywords.WriteLine(reference);
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ void ProcessFile(CollectionState& state, const std::string& name,
   } while (!source.AtEnd());
 
   state.progress.WriteLine();
-  state.text.Write(text);
+  state.text.WriteLines(text);
   state.text.WriteLine();
   state.memory.Release(mark);
 }
