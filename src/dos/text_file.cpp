@@ -75,6 +75,8 @@ DosTextReader::DosTextReader(std::string_view dos_name)
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                           static_cast<std::uint64_t>(info.st_ino)};
   buffer_.reserve(kBufferSize);
 }
 

@@ -8,6 +8,13 @@
 
 namespace korvada::dos {
 
+// What the host knows a file by, whatever name it was opened under.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A DOS text file opened for reading. A line ends at CR LF, CR or LF; a
 // Ctrl-Z byte or the physical end is the end of the file. Failures end the
 // run through the run-time error path.
@@ -30,6 +37,7 @@ class DosTextReader {
   std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
   // The size of the file when it was opened.
   std::uint64_t Size() const { return size_; }
+  FileIdentity Identity() const { return identity_; }
   // Goes to `offset` (0 is the start, as when the file is reopened). When
   // the caller knows how many bytes it will read from there, `expected`
   // makes the next read take just those (at most a buffer).
@@ -51,6 +59,7 @@ class DosTextReader {
   size_t fill_size_;
   bool physical_end_ = false;
   std::uint64_t size_ = 0;
+  FileIdentity identity_;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`

@@ -1,9 +1,13 @@
 #include "harvest/collect_files.h"
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
 #include <string_view>
 
 #include "dos/dir_search.h"
+#include "harvest/bulletin_lines.h"
+#include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
 #include "text/string_ops.h"
 #include "work/stops.h"
@@ -12,7 +16,6 @@
 namespace korvada {
 
 namespace {
-constexpr size_t kLineWidth = 80;
 
 std::uint16_t DayNumber(const dos::DosDate& date) {
   return static_cast<std::uint16_t>(365u * static_cast<unsigned>(date.year) +
@@ -34,6 +37,11 @@ std::string DateCode(const dos::DosDate& date) {
 
 namespace {
 
+// Bulletins are read ahead on this many threads.
+constexpr int kHarvestThreads = 4;
+// A larger file is read when its turn comes, so that little text waits.
+constexpr std::uint64_t kLargestAhead = 1024 * 1024;
+
 // " " + the date code + " " + the file index + " ": what follows the
 // keyword in each of the file's references.
 std::string ReferenceTail(const dos::DosDate& date, std::int16_t file_index) {
@@ -45,9 +53,19 @@ std::string ReferenceTail(const dos::DosDate& date, std::int16_t file_index) {
   return tail;
 }
 
-// Writes `word` + `tail` + the paragraph number as one KEYWORDS.TXT line.
-void WriteReference(CollectionState& state, std::string_view word,
-                    std::string_view tail) {
+// The effects of one line read: its charge comes before it is read.
+void ChargeLine(CollectionState& state) {
+  state.memory.Allocate(kLineRecordBytes);
+}
+
+void CountParagraph(CollectionState& state, bool blank) {
+  if (blank) ++state.ParagraphNo;
+}
+
+// Writes `word` + `tail` + the paragraph number as one KEYWORDS.TXT line and
+// shows the word.
+void RecordKeyword(CollectionState& state, std::string_view word,
+                   std::string_view tail) {
   char number[16];
   char* end =
       std::to_chars(number, number + sizeof number, state.ParagraphNo).ptr;
@@ -56,6 +74,45 @@ void WriteReference(CollectionState& state, std::string_view word,
   reference += tail;
   reference.append(number, end);
   state.keywords.WriteLine(reference);
+  state.progress.Word(word);
+  state.progress.Write(" ");
+}
+
+void FinishFile(CollectionState& state, std::string_view text,
+                WorkMemory::Mark mark) {
+  state.progress.WriteLine();
+  state.text.WriteLines(text);
+  state.text.WriteLine();
+  state.memory.Release(mark);
+}
+
+// The lines one file's region can pay for.
+size_t LineLimit(const WorkMemory& memory) {
+  return static_cast<size_t>(std::max<std::int32_t>(memory.FreeBytes(), 0) /
+                             kLineRecordBytes);
+}
+
+// Applies a harvest's effects in the order ProcessFile has them.
+void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
+                  const dos::DosDate& date) {
+  if (!harvest.opened) std::rethrow_exception(harvest.error);
+  const WorkMemory::Mark mark = state.memory.TakeMark();
+  const std::string tail = ReferenceTail(date, state.FileIndex);
+  size_t word = 0;
+  for (const FileHarvest::Line& line : harvest.lines) {
+    ChargeLine(state);
+    CountParagraph(state, line.blank);
+    for (; word < line.keywords_end; ++word) {
+      RecordKeyword(state, harvest.Keyword(word), tail);
+    }
+  }
+  if (!harvest.complete) {
+    // The line that failed to read, or the first past the limit, whose
+    // charge does not fit.
+    ChargeLine(state);
+    std::rethrow_exception(harvest.error);
+  }
+  FinishFile(state, harvest.text, mark);
 }
 
 }  // namespace
@@ -69,58 +126,88 @@ void ProcessFile(CollectionState& state, const std::string& name,
   // KORVADA.TXT in one piece once the file is read.
   std::string& text = state.file_text;
   text.clear();
-  auto read_line = [&] {
-    state.memory.Allocate(kLineRecordBytes);
-    const size_t start = text.size();
-    const size_t length = source.AppendLine(text, kLineWidth);
-    if (IsBlank(std::string_view(text).substr(start))) ++state.ParagraphNo;
-    text += "\r\n";
-    return std::string_view(text).substr(start, length);
-  };
-
-  read_line();  // a title line: copied, never searched
-  LineWords words;
-  do {
-    const std::string_view line = read_line();
-    const int count = SplitWordViews(line, words);
-    for (int i = 0; i < count; ++i) {
-      const std::string_view word = words[static_cast<size_t>(i)];
-      if (!IsKeyword(word)) continue;
-      WriteReference(state, word, tail);
-      state.progress.Word(word);
-      state.progress.Write(" ");
-    }
-  } while (!source.AtEnd());
-
-  state.progress.WriteLine();
-  state.text.WriteLines(text);
-  state.text.WriteLine();
-  state.memory.Release(mark);
+  ReadBulletinLines(
+      source, text,
+      [&] {
+        ChargeLine(state);
+        return true;
+      },
+      [&](bool blank) { CountParagraph(state, blank); },
+      [&](std::string_view word) { RecordKeyword(state, word, tail); });
+  FinishFile(state, text, mark);
 }
+
+namespace {
+
+struct AcceptedFile {
+  std::string path;
+  dos::DosDate date;
+};
+
+// The files of `dir` young enough to be taken, in the search's order.
+std::vector<AcceptedFile> AcceptedFiles(const RunSettings& settings,
+                                        const std::string& dir,
+                                        const dos::DosDate& today) {
+  std::vector<AcceptedFile> files;
+  dos::DirectorySearch search;
+  dos::DosError found = search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
+  for (; found == dos::DosError::kNone; found = search.FindNext()) {
+    const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
+    if (ApproximateAge(today, date) > settings.MaxAge) continue;
+    files.push_back(AcceptedFile{dir + search.entry().name, date});
+  }
+  return files;
+}
+
+// Takes one accepted file: its harvest from the workers, unless it was left
+// to this thread. ProcessFile then reads it, its lines interleaved with the
+// references written: a file the run is writing reads what it would have
+// read, and a large one is read only as far as its charges go.
+void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
+              const AcceptedFile& file) {
+  const FileHarvest harvest = ahead.Take(i);
+  if (harvest.left_to_caller || harvest.line_limit != LineLimit(state.memory)) {
+    ProcessFile(state, file.path, file.date);
+  } else {
+    ApplyHarvest(state, harvest, file.date);
+  }
+}
+
+}  // namespace
 
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
                   WorkMemory& memory) {
   const Progress progress(settings.QuietMode);
-  dos::DosTextWriter text(WorkFileName(settings, kTextFileName));
-  dos::DosTextWriter keywords(WorkFileName(settings, kKeywordFileName));
+  const std::string text_name = WorkFileName(settings, kTextFileName);
+  const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
+  dos::DosTextWriter text(text_name);
+  dos::DosTextWriter keywords(keywords_name);
   progress.WriteLine("Copying files not older than " +
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
   CollectionState state{progress, memory, text, keywords};
+  HarvestRules rules{LineLimit(memory),
+                     true,
+                     kLargestAhead,
+                     {dos::DosTextReader(text_name).Identity(),
+                      dos::DosTextReader(keywords_name).Identity()}};
 
   for (const std::string& dir : settings.SearchDirs) {
-    dos::DirectorySearch search;
-    dos::DosError found =
-        search.FindFirst(dir + "*.*", dos::kOrdinaryFilesOnly);
-    for (; found == dos::DosError::kNone; found = search.FindNext()) {
-      const std::string path = dir + search.entry().name;
-      const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
-      if (ApproximateAge(today, date) > settings.MaxAge) continue;
+    std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today);
+    // Files past the table's end are never read: the stop comes first.
+    std::vector<std::string> names;
+    for (size_t i = 0; i < files.size() && !file_table.IsFull() &&
+                       names.size() + file_table.count() < kFileTableSize;
+         ++i) {
+      names.push_back(files[i].path);
+    }
+    HarvestAhead ahead(std::move(names), rules, kHarvestThreads);
+    for (size_t i = 0; i < files.size(); ++i) {
       if (file_table.IsFull()) throw TooManyFilesStop{};
-      state.FileIndex = file_table.Add(path);
-      progress.Write(path);
+      state.FileIndex = file_table.Add(files[i].path);
+      progress.Write(files[i].path);
       progress.Write(": ");
-      ProcessFile(state, path, date);
+      TakeFile(state, ahead, i, files[i]);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }
     progress.WriteLine();
