@@ -1,5 +1,8 @@
 #include "database/sorted_line.h"
 
+#include <optional>
+#include <utility>
+
 #include "text/number.h"
 #include "text/string_ops.h"
 
@@ -9,10 +12,51 @@ namespace {
 std::uint32_t NumberOrOne(std::string_view text) {
   return ParseNumber(text, /*allow_leading_spaces=*/true).value_or(1);
 }
+
+// A field of 1 to 9 decimal digits: what ParseNumber gives for it, at once.
+std::optional<std::uint32_t> PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// The line every run writes: four fields split by single spaces, the
+// numbers plain decimal. Its fields are those the ExtractWord walk finds.
+// A line of any other shape gives nothing and takes the walk.
+std::optional<SortedReference> ParsePlainLine(std::string_view line) {
+  if (line.size() > ShortString::kMaxCapacity) return std::nullopt;
+  size_t ends[3];
+  size_t from = 0;
+  for (size_t& end : ends) {
+    end = line.find(' ', from);
+    if (end == std::string_view::npos || end == from) return std::nullopt;
+    from = end + 1;
+  }
+  const std::optional<std::uint32_t> file_index =
+      PlainNumber(line.substr(ends[1] + 1, ends[2] - ends[1] - 1));
+  const std::optional<std::uint32_t> paragraph_no =
+      PlainNumber(line.substr(ends[2] + 1));
+  if (!file_index || !paragraph_no) return std::nullopt;
+  SortedReference reference;
+  reference.keyword.Assign(line.substr(0, ends[0]));
+  reference.dateCode.Assign(line.substr(ends[0] + 1, ends[1] - ends[0] - 1));
+  reference.fileIndex = static_cast<std::uint16_t>(*file_index & 0xFFFF);
+  reference.paragraphNo = *paragraph_no;
+  return reference;
+}
+
 }  // namespace
 
 SortedReference ParseSortedLine(std::string_view line) {
-  // Views into the line: it is parsed twice per reference.
+  // Parsed twice per reference: the usual shape at once, the rest by the
+  // walk, on views into the line.
+  if (std::optional<SortedReference> plain = ParsePlainLine(line)) {
+    return *std::move(plain);
+  }
   SortedReference reference;
   std::uint8_t pos = 1;
   reference.keyword.Assign(ExtractWord(line, " ", pos));
