@@ -80,11 +80,12 @@ TEST(SortKeywords, WritesEachDistinctLineOnceInByteOrder) {
 
 TEST(SortKeywords, AgreesWithAByteOrderedSetOnRandomLines) {
   // Short lines over bytes that meet at the edges of the four-byte prefix:
-  // NUL against the end of a shorter line, 0x7F against 0x80 and above.
+  // NUL against the end of a shorter line, 0x7F against 0x80 and above;
+  // enough of them, many equal, to be sorted in runs and merged.
   const std::string alphabet("\0\x01 AQ1\x7F\x80\xFF", 9);
   std::mt19937 random(11);
   std::vector<std::string> lines;
-  for (int n = 0; n < 5000; ++n) {
+  for (int n = 0; n < 60000; ++n) {
     std::string line(random() % 9, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
     lines.push_back(line);
