@@ -1,6 +1,10 @@
 #include "database/generate_database.h"
 
+#include <deque>
+#include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "database/format.h"
 #include "database/paragraph_store.h"
@@ -51,17 +55,61 @@ void WriteIndexRecord(const Progress& progress, dos::DosTextReader& sorted,
   output.WriteLine();
 }
 
+// The record pass's references, read from KEYWORDS.SRT ahead of their use
+// and announced to the store, which in slow mode reads their paragraphs on
+// other threads. A failed read is raised where the reference would have
+// been read.
+class ReferenceLookahead {
+ public:
+  ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store)
+      : sorted_(sorted), store_(store) {}
+
+  // The next reference, or nothing after the last.
+  std::optional<SortedReference> Next() {
+    ReadAhead();
+    if (queue_.empty()) {
+      if (error_) std::rethrow_exception(error_);
+      return std::nullopt;
+    }
+    SortedReference reference = std::move(queue_.front());
+    queue_.pop_front();
+    return reference;
+  }
+
+ private:
+  static constexpr size_t kMostAhead = 4096;
+
+  void ReadAhead() {
+    while (!error_ && (queue_.empty() || (queue_.size() < kMostAhead &&
+                                          store_.WantsMoreAhead()))) {
+      try {
+        if (sorted_.AtEnd()) return;
+        sorted_.ReadLine(line_);
+        queue_.push_back(ParseSortedLine(line_.view()));
+        store_.Announce(queue_.back().paragraphNo);
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    }
+  }
+
+  dos::DosTextReader& sorted_;
+  ParagraphStore& store_;
+  ShortString line_{ShortString::kMaxCapacity};
+  std::deque<SortedReference> queue_;
+  std::exception_ptr error_;
+};
+
 void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
                          dos::DosTextReader& sorted, ParagraphStore& store,
                          dos::DosTextWriter& output) {
   sorted.SeekTo(0);
   store.SeekParagraph(1);
-  ShortString line(ShortString::kMaxCapacity);
+  ReferenceLookahead references(sorted, store);
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
-  while (!sorted.AtEnd()) {
-    sorted.ReadLine(line);
-    const SortedReference reference = ParseSortedLine(line.view());
+  while (const std::optional<SortedReference> next = references.Next()) {
+    const SortedReference& reference = *next;
     if (first || reference.keyword != previous) {
       output.WriteLine(kRecordEnd);
       progress.WriteLine();

@@ -10,7 +10,15 @@
 namespace korvada {
 
 namespace {
-constexpr int kTextLineWidth = 80;
+constexpr size_t kTextLineWidth = 80;
+constexpr size_t kSlowLineWidth = ShortString::kMaxCapacity;
+constexpr std::string_view kLineEnd = "\r\n";
+// Slow mode's reads ahead: each thread's host calls overlap the others'.
+constexpr int kPrefetchThreads = 4;
+// The smallest charge of one paragraph: its record, a line and the
+// LineRecord after its closing blank line.
+constexpr std::int64_t kLeastParagraphCharge =
+    kParagraphRecordBytes + 2 * kLineRecordBytes;
 }  // namespace
 
 ParagraphStore::ParagraphStore(const RunSettings& settings, WorkMemory& memory)
@@ -18,19 +26,23 @@ ParagraphStore::ParagraphStore(const RunSettings& settings, WorkMemory& memory)
   paragraph_starts_.push_back(0);
 }
 
-void ParagraphStore::ReadParagraph(ShortString& line) {
-  do {
-    text_file_->ReadLine(line);
+void ParagraphStore::ReadParagraph() {
+  for (;;) {
+    const size_t line_start = text_.size();
+    text_file_->AppendLine(text_, kTextLineWidth);
     memory_.Allocate(kLineRecordBytes);  // the record after the line read
-    text_.append(line.view());
-    line_starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-  } while (!IsBlank(line.view()));
+    if (IsBlank(std::string_view(text_).substr(line_start))) {
+      text_.resize(line_start);  // the closing blank line is never written
+      break;
+    }
+    text_ += kLineEnd;
+  }
+  paragraph_ends_.push_back(static_cast<std::uint32_t>(text_.size()));
 }
 
 void ParagraphStore::ForgetText() {
   std::string().swap(text_);
-  std::vector<std::uint32_t>().swap(line_starts_);
-  std::vector<std::uint32_t>().swap(first_lines_);
+  std::vector<std::uint32_t>().swap(paragraph_ends_);
 }
 
 bool ParagraphStore::LoadText() {
@@ -38,15 +50,21 @@ bool ParagraphStore::LoadText() {
   text_file_.emplace(WorkFileName(settings_, kTextFileName));
   const WorkMemory::Mark mark = memory_.TakeMark();
   memory_.Allocate(kParagraphRecordBytes);  // the head record
-  line_starts_.assign(1, 0);
-  first_lines_.assign(1, 0);
-  ShortString line(kTextLineWidth);
+  // Sized once from the file: grown by doubling, the text held its old
+  // block and the new one at the same time. What fits the charges is at
+  // most the free memory, so a larger file asks for no more than that;
+  // pages not written to are never touched.
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(
+      std::max<std::int32_t>(FreeMemory(memory_), 0));
+  const std::uint64_t text_bytes = std::min(text_file_->Size(), free_bytes);
+  text_.reserve(static_cast<size_t>(text_bytes));
+  paragraph_ends_.reserve(static_cast<size_t>(
+      std::min(text_bytes, free_bytes / kLeastParagraphCharge)));
   while (!text_file_->AtEnd() && FreeMemory(memory_) > kMemoryReserve) {
     CheckMemory(progress_, memory_);
     memory_.Allocate(kLineRecordBytes);  // the paragraph's first line
-    ReadParagraph(line);
+    ReadParagraph();
     memory_.Allocate(kParagraphRecordBytes);
-    first_lines_.push_back(static_cast<std::uint32_t>(line_starts_.size() - 1));
   }
   const bool loaded = FreeMemory(memory_) > kMemoryReserve;
   if (loaded) {
@@ -63,7 +81,7 @@ std::uint64_t ParagraphStore::SlowParagraphStart(std::uint32_t n) {
   if (end_offset_) return *end_offset_;
   // Each byte of the file is scanned once over the whole run.
   text_file_->SeekTo(paragraph_starts_.back());
-  ShortString line(ShortString::kMaxCapacity);
+  ShortString line(kSlowLineWidth);
   while (paragraph_starts_.size() < n && !text_file_->AtEnd()) {
     text_file_->ReadLine(line);
     if (IsBlank(line.view())) paragraph_starts_.push_back(text_file_->Offset());
@@ -78,32 +96,68 @@ std::uint64_t ParagraphStore::SlowParagraphStart(std::uint32_t n) {
 void ParagraphStore::SeekParagraph(std::uint32_t n) {
   n = std::max<std::uint32_t>(n, 1);
   if (slow_mode_) {
-    text_file_->SeekTo(SlowParagraphStart(n));
+    slow_current_ = n;
     return;
   }
   const std::uint32_t after_last =
-      static_cast<std::uint32_t>(first_lines_.size());
+      static_cast<std::uint32_t>(paragraph_ends_.size() + 1);
   current_ = std::min(n, after_last);
+}
+
+std::pair<std::uint64_t, std::uint64_t> ParagraphStore::SlowParagraphRange(
+    std::uint32_t n) {
+  // The next paragraph's start bounds the read: one read of just this
+  // paragraph, where a seek and a read of a whole block cost twice as much.
+  const std::uint64_t start = SlowParagraphStart(n);
+  return {start, SlowParagraphStart(n + 1) - start};
+}
+
+void ParagraphStore::Announce(std::uint32_t n) {
+  if (!slow_mode_) return;
+  n = std::max<std::uint32_t>(n, 1);
+  const auto [start, size] = SlowParagraphRange(n);
+  if (!prefetch_) {
+    prefetch_ = std::make_unique<ParagraphPrefetch>(
+        WorkFileName(settings_, kTextFileName), kPrefetchThreads);
+  }
+  prefetch_->Announce(start, size);
+  announced_.push_back(n);
+}
+
+bool ParagraphStore::WantsMoreAhead() const {
+  return slow_mode_ && (!prefetch_ || prefetch_->WantsMore());
+}
+
+void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
+  if (!announced_.empty() && announced_.front() == slow_current_) {
+    announced_.pop_front();
+    const ParagraphPrefetch::Paragraph read = prefetch_->TakeNext();
+    if (!read.left_to_caller) {
+      output.WriteLines(read.lines);
+      if (read.error) std::rethrow_exception(read.error);
+      return;
+    }
+  }
+  const auto [start, size] = SlowParagraphRange(slow_current_);
+  ReadSlowParagraph(*text_file_, start, size,
+                    [&](std::string_view line) { output.WriteLine(line); });
 }
 
 void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
                                     std::string_view file_name) {
   if (slow_mode_) {
-    ShortString line(ShortString::kMaxCapacity);
-    while (!text_file_->AtEnd()) {
-      text_file_->ReadLine(line);
-      if (IsBlank(line.view())) break;
-      output.WriteLine(line.view());
-    }
-  } else if (current_ < first_lines_.size()) {
-    // Every line but the closing blank one.
-    const std::uint32_t first = first_lines_[current_ - 1];
-    const std::uint32_t closing = first_lines_[current_] - 1;
-    for (std::uint32_t i = first; i < closing; ++i) {
-      output.WriteLine(std::string_view(text_).substr(
-          line_starts_[i], line_starts_[i + 1] - line_starts_[i]));
-    }
+    WriteSlowParagraph(output);
+  } else if (current_ <= paragraph_ends_.size()) {
+    const std::uint32_t begin =
+        current_ == 1 ? 0 : paragraph_ends_[current_ - 2];
+    output.WriteLines(std::string_view(text_).substr(
+        begin, paragraph_ends_[current_ - 1] - begin));
   }
+  WriteFooter(output, file_name);
+}
+
+void ParagraphStore::WriteFooter(dos::DosTextWriter& output,
+                                 std::string_view file_name) {
   output.Write(kFooterIndent);
   output.Write(kFooterOpen);
   output.Write(file_name);

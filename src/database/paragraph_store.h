@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "database/paragraph_prefetch.h"
 #include "dos/text_file.h"
 #include "work/progress.h"
 #include "work/run_settings.h"
@@ -34,16 +38,29 @@ class ParagraphStore {
   // Writes the current paragraph without its closing blank line, the footer
   // naming `file_name` and "--".
   void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
+  // Names, in order, the paragraphs that coming WriteParagraph calls will
+  // write, so that slow mode can read them ahead on other threads. A write
+  // of a paragraph not announced reads it there and then.
+  void Announce(std::uint32_t n);
+  // True while slow mode would read more paragraphs ahead; never in fast
+  // mode, which has nothing to read.
+  bool WantsMoreAhead() const;
   void Close() {
+    prefetch_.reset();
+    announced_.clear();
     if (text_file_) text_file_->Close();
   }
 
  private:
-  void ReadParagraph(ShortString& line);
+  void ReadParagraph();
   void ForgetText();
   // Slow mode: the file offset where paragraph `n` (at least 1) starts, or
   // the end of the file when it has fewer paragraphs.
   std::uint64_t SlowParagraphStart(std::uint32_t n);
+  // Slow mode: where paragraph `n` starts and how many bytes it spans.
+  std::pair<std::uint64_t, std::uint64_t> SlowParagraphRange(std::uint32_t n);
+  void WriteSlowParagraph(dos::DosTextWriter& output);
+  void WriteFooter(dos::DosTextWriter& output, std::string_view file_name);
 
   const RunSettings& settings_;
   const Progress progress_;
@@ -51,18 +68,23 @@ class ParagraphStore {
   std::optional<dos::DosTextReader> text_file_;
   bool slow_mode_ = false;
 
-  // Fast mode: every line's bytes one after another; line i spans
-  // [line_starts_[i], line_starts_[i + 1]). Paragraph p holds lines
-  // [first_lines_[p - 1], first_lines_[p]); the entry after the last
-  // paragraph stands for the record that holds no paragraph.
+  // Fast mode: the lines of every paragraph, each with its CR LF, without
+  // the closing blank lines, so that a paragraph is one write. Paragraph p
+  // spans [paragraph_ends_[p - 2], paragraph_ends_[p - 1]) (from 0 for
+  // p = 1); a number past the last one stands for the record that holds
+  // no paragraph.
   std::string text_;
-  std::vector<std::uint32_t> line_starts_;
-  std::vector<std::uint32_t> first_lines_;
+  std::vector<std::uint32_t> paragraph_ends_;
   std::uint32_t current_ = 1;
 
   // Slow mode: paragraph_starts_[p - 1] is where paragraph p starts.
   std::vector<std::uint64_t> paragraph_starts_;
   std::optional<std::uint64_t> end_offset_;
+  std::uint32_t slow_current_ = 1;
+  // Slow mode: the paragraphs announced and not yet written, and the
+  // workers that read them.
+  std::deque<std::uint32_t> announced_;
+  std::unique_ptr<ParagraphPrefetch> prefetch_;
 };
 
 }  // namespace korvada

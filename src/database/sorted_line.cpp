@@ -1,6 +1,8 @@
 #include "database/sorted_line.h"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "text/number.h"
 #include "text/string_ops.h"
@@ -21,21 +23,60 @@ std::uint32_t ParagraphNumberOrOne(std::string_view text) {
   if (read.ec == std::errc() && read.ptr == end) return value;
   return NumberOrOne(text);
 }
+
+// A field of 1 to 9 decimal digits: what ParseNumber gives for it, at once.
+std::optional<std::uint32_t> PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// The line every run writes: four fields split by single spaces, the
+// numbers plain decimal. Its fields are those the ExtractWord walk finds.
+// A line of any other shape gives nothing and takes the walk.
+std::optional<SortedReference> ParsePlainLine(std::string_view line) {
+  if (line.size() > ShortString::kMaxCapacity) return std::nullopt;
+  size_t ends[3];
+  size_t from = 0;
+  for (size_t& end : ends) {
+    end = line.find(' ', from);
+    if (end == std::string_view::npos || end == from) return std::nullopt;
+    from = end + 1;
+  }
+  const std::optional<std::uint32_t> file_index =
+      PlainNumber(line.substr(ends[1] + 1, ends[2] - ends[1] - 1));
+  const std::optional<std::uint32_t> paragraph_no =
+      PlainNumber(line.substr(ends[2] + 1));
+  if (!file_index || !paragraph_no) return std::nullopt;
+  SortedReference reference;
+  reference.keyword.Assign(line.substr(0, ends[0]));
+  reference.dateCode.Assign(line.substr(ends[0] + 1, ends[1] - ends[0] - 1));
+  reference.fileIndex = static_cast<std::uint16_t>(*file_index & 0xFFFF);
+  reference.paragraphNo = *paragraph_no;
+  return reference;
+}
+
 }  // namespace
 
 SortedReference ParseSortedLine(std::string_view line) {
-  const ShortString source(ShortString::kMaxCapacity, line);
+  // Parsed twice per reference: the usual shape at once, the rest by the
+  // walk, on views into the line.
+  if (std::optional<SortedReference> plain = ParsePlainLine(line)) {
+    return *std::move(plain);
+  }
   SortedReference reference;
-  ShortString file_index;
-  ShortString paragraph_no;
   std::uint8_t pos = 1;
-  ExtractWord(reference.keyword, source, " ", pos);
-  ExtractWord(reference.dateCode, source, " ", pos);
-  ExtractWord(file_index, source, " ", pos);
-  ExtractWord(paragraph_no, source, " ", pos);
+  reference.keyword.Assign(ExtractWord(line, " ", pos));
+  reference.dateCode.Assign(ExtractWord(line, " ", pos));
+  const std::string_view file_index = ExtractWord(line, " ", pos);
+  const std::string_view paragraph_no = ExtractWord(line, " ", pos);
   reference.fileIndex =
-      static_cast<std::uint16_t>(NumberOrOne(file_index.view()) & 0xFFFF);
-  reference.paragraphNo = ParagraphNumberOrOne(paragraph_no.view());
+      static_cast<std::uint16_t>(NumberOrOne(file_index) & 0xFFFF);
+  reference.paragraphNo = ParagraphNumberOrOne(paragraph_no);
   return reference;
 }
 

@@ -10,6 +10,9 @@
 
 #ifdef KORVADA_FAULT_SEAM
 #include <signal.h>
+
+#include <atomic>
+#include <thread>
 #endif
 
 namespace korvada::dos::host {
@@ -32,6 +35,14 @@ struct FaultPlan {
 };
 FaultPlan plan;
 bool skip_syncs = false;
+// Only the thread that armed the plan counts its calls (a failure armed
+// for always hits every thread): the read-ahead workers' calls interleave
+// differently from run to run.
+std::atomic<std::thread::id> armed_thread;
+
+bool OnArmedThread() {
+  return armed_thread.load() == std::this_thread::get_id();
+}
 
 void RaisePreservingErrno(int signal_number) {
   const int saved = errno;
@@ -46,6 +57,7 @@ bool Fails(HostCall call) {
     errno = plan.number;
     return true;
   }
+  if (!OnArmedThread()) return false;
   ++plan.counted;
   plan.log.push_back(call);
   if (plan.nth == 0 || plan.counted != plan.nth) return false;
@@ -62,8 +74,9 @@ bool Fails(HostCall call) {
 
 // After the call `Fails` let through: the signal armed for after it.
 void Returned(HostCall call) {
-  if ((plan.kinds & KindBit(call)) == 0 || plan.action != Action::kSignal ||
-      plan.counted != plan.nth || plan.moment != SignalMoment::kAfterCall) {
+  if (!OnArmedThread() || (plan.kinds & KindBit(call)) == 0 ||
+      plan.action != Action::kSignal || plan.counted != plan.nth ||
+      plan.moment != SignalMoment::kAfterCall) {
     return;
   }
   plan.nth = 0;  // once
@@ -81,6 +94,7 @@ Result Seam(HostCall kind, Result failed, Call call) {
 }  // namespace
 
 void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds) {
+  armed_thread.store(std::this_thread::get_id());
   plan = FaultPlan{};
   plan.nth = nth;
   plan.kinds = kinds;
@@ -95,6 +109,7 @@ void FailAlways(int error_number, std::uint32_t kinds) {
 
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment) {
+  armed_thread.store(std::this_thread::get_id());
   plan = FaultPlan{};
   plan.nth = nth;
   plan.kinds = kinds;
@@ -134,6 +149,11 @@ int Open(const char* path, int flags, mode_t mode) {
 ssize_t Read(int fd, void* buffer, size_t size) {
   return Seam(HostCall::kRead, ssize_t{-1},
               [&] { return read(fd, buffer, size); });
+}
+
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  return Seam(HostCall::kRead, ssize_t{-1},
+              [&] { return pread(fd, buffer, size, offset); });
 }
 
 ssize_t Write(int fd, const void* buffer, size_t size) {

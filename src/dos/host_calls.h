@@ -12,6 +12,8 @@ namespace korvada::dos::host {
 // fault_seam.h) can make any one of them fail with a chosen errno.
 int Open(const char* path, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, size_t size);
+// pread: reads at `offset` without moving the file position; a read kind.
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset);
 ssize_t Write(int fd, const void* buffer, size_t size);
 int Close(int fd);
 int Rename(const char* from, const char* to);

@@ -75,6 +75,9 @@ DosTextReader::DosTextReader(std::string_view dos_name)
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                           static_cast<std::uint64_t>(info.st_ino)};
   buffer_.reserve(kBufferSize);
 }
 
@@ -90,8 +93,10 @@ void DosTextReader::Fill() {
   buffer_pos_ = 0;
   buffer_.resize(fill_size_);
   ssize_t got;
+  // Reading at the offset needs no seek of its own after SeekTo.
   do {
-    got = host::Read(fd_, buffer_.data(), fill_size_);
+    got = host::ReadAt(fd_, buffer_.data(), fill_size_,
+                       static_cast<off_t>(buffer_start_));
   } while (got < 0 && errno == EINTR);
   fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
@@ -102,12 +107,14 @@ void DosTextReader::Fill() {
   if (got == 0) physical_end_ = true;
 }
 
+bool DosTextReader::Refill() {
+  if (physical_end_) return false;
+  Fill();
+  return !buffer_.empty();
+}
+
 int DosTextReader::Peek() {
-  if (buffer_pos_ >= buffer_.size()) {
-    if (physical_end_) return -1;
-    Fill();
-    if (buffer_.empty()) return -1;
-  }
+  if (buffer_pos_ >= buffer_.size() && !Refill()) return -1;
   return static_cast<unsigned char>(buffer_[buffer_pos_]);
 }
 
@@ -116,35 +123,58 @@ bool DosTextReader::AtEnd() {
   return c < 0 || c == kCtrlZ;
 }
 
+namespace {
+
+// The first CR, LF or Ctrl-Z in [from, to), or `to`. All three lie below
+// every printable byte, so most bytes fail the first test.
+const char* FindLineStop(const char* from, const char* to) {
+  for (; from != to; ++from) {
+    const unsigned char c = static_cast<unsigned char>(*from);
+    if (c <= kCtrlZ && (c == '\r' || c == '\n' || c == kCtrlZ)) break;
+  }
+  return from;
+}
+
+}  // namespace
+
 void DosTextReader::ReadLine(ShortString& line) {
   std::string& text = line.mutable_str();
   text.clear();
-  const size_t capacity = static_cast<size_t>(line.capacity());
+  AppendLine(text, static_cast<size_t>(line.capacity()));
+}
+
+size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
+  // Whole runs of line bytes are copied at once: a byte at a time cost a
+  // sixth of a whole run.
+  size_t kept = 0;
   for (;;) {
-    const int c = Peek();
-    if (c < 0 || c == kCtrlZ) return;
+    if (buffer_pos_ >= buffer_.size() && !Refill()) return kept;
+    const char* run = buffer_.data() + buffer_pos_;
+    const char* stop = FindLineStop(run, buffer_.data() + buffer_.size());
+    const size_t length = static_cast<size_t>(stop - run);
+    const size_t keep = std::min(length, capacity - kept);
+    text.append(run, keep);
+    kept += keep;
+    buffer_pos_ += length;
+    if (buffer_pos_ == buffer_.size()) continue;  // the line goes on
+    const char end = *stop;
+    if (end == kCtrlZ) return kept;
     ++buffer_pos_;
-    if (c == '\n') return;
-    if (c == '\r') {
-      if (Peek() == '\n') ++buffer_pos_;
-      return;
-    }
-    if (text.size() < capacity) text.push_back(static_cast<char>(c));
+    if (end == '\r' && Peek() == '\n') ++buffer_pos_;
+    return kept;
   }
 }
 
-void DosTextReader::SeekTo(std::uint64_t offset) {
+void DosTextReader::SeekTo(std::uint64_t offset, size_t expected) {
   if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_.size()) {
     buffer_pos_ = static_cast<size_t>(offset - buffer_start_);
     return;
   }
-  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
-  }
   buffer_.clear();
   buffer_pos_ = 0;
   buffer_start_ = offset;
-  fill_size_ = kFirstFillAfterSeek;
+  fill_size_ =
+      expected == 0 ? kFirstFillAfterSeek : std::min(expected, kBufferSize);
   physical_end_ = false;
 }
 
@@ -210,6 +240,29 @@ void DosTextWriter::Write(std::string_view text) {
 void DosTextWriter::WriteLine(std::string_view text) {
   Write(text);
   Write("\r\n");
+}
+
+namespace {
+
+// The first end at or past `from` of a piece that WriteLine appends on its
+// own: a line's text ends before its CR, its line end after the LF.
+size_t PieceEndFrom(std::string_view lines, size_t from) {
+  for (size_t end = from; end < lines.size(); ++end) {
+    if (lines[end] == '\r' || lines[end - 1] == '\n') return end;
+  }
+  return lines.size();
+}
+
+}  // namespace
+
+void DosTextWriter::WriteLines(std::string_view lines) {
+  while (buffer_.size() + lines.size() >= kBufferSize) {
+    const size_t end = PieceEndFrom(lines, kBufferSize - buffer_.size());
+    buffer_.append(lines.substr(0, end));
+    FlushBuffer();
+    lines.remove_prefix(end);
+  }
+  buffer_.append(lines);
 }
 
 void DosTextWriter::Close() {

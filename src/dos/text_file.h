@@ -8,6 +8,13 @@
 
 namespace korvada::dos {
 
+// What the host knows a file by, whatever name it was opened under.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A DOS text file opened for reading. A line ends at CR LF, CR or LF; a
 // Ctrl-Z byte or the physical end is the end of the file. Failures end the
 // run through the run-time error path.
@@ -21,18 +28,28 @@ class DosTextReader {
   // Reads one line into `line`, keeping at most its capacity and skipping
   // the rest of the line. At the end of the file the line is empty.
   void ReadLine(ShortString& line);
+  // As ReadLine, but appends at most `capacity` bytes of the line to `text`;
+  // returns how many it appended.
+  size_t AppendLine(std::string& text, size_t capacity);
   // True when the next byte is Ctrl-Z or there is none.
   bool AtEnd();
   // The offset of the next byte to be read.
   std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
-  // Goes to `offset` (0 is the start, as when the file is reopened).
-  void SeekTo(std::uint64_t offset);
+  // The size of the file when it was opened.
+  std::uint64_t Size() const { return size_; }
+  FileIdentity Identity() const { return identity_; }
+  // Goes to `offset` (0 is the start, as when the file is reopened). When
+  // the caller knows how many bytes it will read from there, `expected`
+  // makes the next read take just those (at most a buffer).
+  void SeekTo(std::uint64_t offset, size_t expected = 0);
   void Close();
   const std::string& name() const { return name_; }
 
  private:
   int Peek();
   void Fill();
+  // Refills an exhausted buffer; false at the end of the file.
+  bool Refill();
 
   std::string name_;
   int fd_ = -1;
@@ -41,6 +58,8 @@ class DosTextReader {
   std::uint64_t buffer_start_ = 0;
   size_t fill_size_;
   bool physical_end_ = false;
+  std::uint64_t size_ = 0;
+  FileIdentity identity_;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`
@@ -62,6 +81,10 @@ class DosTextWriter {
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  // Writes whole lines, each ended by CR LF and holding no other CR, as
+  // WriteLine would write them one by one: the buffer is flushed at the
+  // same points, so a reader of the file sees it grow as before.
+  void WriteLines(std::string_view lines);
   void Close();
 
  private:

@@ -1,8 +1,13 @@
 #include "harvest/collect_files.h"
 
-#include <vector>
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <string_view>
 
 #include "dos/dir_search.h"
+#include "harvest/bulletin_lines.h"
+#include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
 #include "text/string_ops.h"
 #include "work/search_dir.h"
@@ -12,7 +17,6 @@
 namespace korvada {
 
 namespace {
-constexpr int kLineWidth = 80;
 
 std::uint16_t DayNumber(const dos::DosDate& date) {
   return static_cast<std::uint16_t>(365u * static_cast<unsigned>(date.year) +
@@ -32,65 +36,180 @@ std::string DateCode(const dos::DosDate& date) {
           DateChar(static_cast<std::uint16_t>(date.day))};
 }
 
-void ProcessFile(CollectionState& state, const std::string& name,
-                 const dos::DosDate& date) {
-  dos::DosTextReader source(name);
-  const WorkMemory::Mark mark = state.memory.TakeMark();
-  std::string reference_tail = " ";
-  reference_tail += DateCode(date);
-  reference_tail += " ";
-  reference_tail += std::to_string(state.FileIndex);
-  reference_tail += " ";
-  std::vector<std::string> lines;
-  ShortString line(kLineWidth);
-  auto read_line = [&] {
-    state.memory.Allocate(kLineRecordBytes);
-    source.ReadLine(line);
-    lines.push_back(line.str());
-    if (IsBlank(line.view())) ++state.ParagraphNo;
-  };
+namespace {
 
-  read_line();  // a title line: copied, never searched
-  do {
-    read_line();
-    for (const ShortString& word : SplitWords(line.view())) {
-      if (!IsKeyword(word.view())) continue;
-      state.keywords.WriteLine(word.str() + reference_tail +
-                               std::to_string(state.ParagraphNo));
-      state.progress.Word(word.view());
-      state.progress.Write(" ");
-    }
-  } while (!source.AtEnd());
+// Bulletins are read ahead on this many threads.
+constexpr int kHarvestThreads = 4;
+// A larger file is read when its turn comes, so that little text waits.
+constexpr std::uint64_t kLargestAhead = 1024 * 1024;
 
+// " " + the date code + " " + the file index + " ": what follows the
+// keyword in each of the file's references.
+std::string ReferenceTail(const dos::DosDate& date, std::int16_t file_index) {
+  std::string tail = " ";
+  tail += DateCode(date);
+  tail += " ";
+  tail += std::to_string(file_index);
+  tail += " ";
+  return tail;
+}
+
+// The effects of one line read: its charge comes before it is read.
+void ChargeLine(CollectionState& state) {
+  state.memory.Allocate(kLineRecordBytes);
+}
+
+void CountParagraph(CollectionState& state, bool blank) {
+  if (blank) ++state.ParagraphNo;
+}
+
+// Writes `word` + `tail` + the paragraph number as one KEYWORDS.TXT line and
+// shows the word.
+void RecordKeyword(CollectionState& state, std::string_view word,
+                   std::string_view tail) {
+  char number[16];
+  char* end =
+      std::to_chars(number, number + sizeof number, state.ParagraphNo).ptr;
+  std::string& reference = state.reference;
+  reference.assign(word);
+  reference += tail;
+  reference.append(number, end);
+  state.keywords.WriteLine(reference);
+  state.progress.Word(word);
+  state.progress.Write(" ");
+}
+
+void FinishFile(CollectionState& state, std::string_view text,
+                WorkMemory::Mark mark) {
   state.progress.WriteLine();
-  for (const std::string& text : lines) state.text.WriteLine(text);
+  state.text.WriteLines(text);
   state.text.WriteLine();
   state.memory.Release(mark);
 }
 
+// The lines one file's region can pay for.
+size_t LineLimit(const WorkMemory& memory) {
+  return static_cast<size_t>(std::max<std::int32_t>(memory.FreeBytes(), 0) /
+                             kLineRecordBytes);
+}
+
+// Applies a harvest's effects in the order ProcessFile has them.
+void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
+                  const dos::DosDate& date) {
+  if (!harvest.opened) std::rethrow_exception(harvest.error);
+  const WorkMemory::Mark mark = state.memory.TakeMark();
+  const std::string tail = ReferenceTail(date, state.FileIndex);
+  size_t word = 0;
+  for (const FileHarvest::Line& line : harvest.lines) {
+    ChargeLine(state);
+    CountParagraph(state, line.blank);
+    for (; word < line.keywords_end; ++word) {
+      RecordKeyword(state, harvest.Keyword(word), tail);
+    }
+  }
+  if (!harvest.complete) {
+    // The line that failed to read, or the first past the limit, whose
+    // charge does not fit.
+    ChargeLine(state);
+    std::rethrow_exception(harvest.error);
+  }
+  FinishFile(state, harvest.text, mark);
+}
+
+}  // namespace
+
+void ProcessFile(CollectionState& state, const std::string& name,
+                 const dos::DosDate& date) {
+  dos::DosTextReader source(name);
+  const WorkMemory::Mark mark = state.memory.TakeMark();
+  const std::string tail = ReferenceTail(date, state.FileIndex);
+  // The lines go into one buffer, each with its CR LF, and reach
+  // KORVADA.TXT in one piece once the file is read.
+  std::string& text = state.file_text;
+  text.clear();
+  ReadBulletinLines(
+      source, text,
+      [&] {
+        ChargeLine(state);
+        return true;
+      },
+      [&](bool blank) { CountParagraph(state, blank); },
+      [&](std::string_view word) { RecordKeyword(state, word, tail); });
+  FinishFile(state, text, mark);
+}
+
+namespace {
+
+struct AcceptedFile {
+  std::string path;
+  dos::DosDate date;
+};
+
+// The files of `dir` young enough to be taken, in the search's order.
+std::vector<AcceptedFile> AcceptedFiles(const RunSettings& settings,
+                                        const std::string& dir,
+                                        const dos::DosDate& today) {
+  std::vector<AcceptedFile> files;
+  dos::DirectorySearch search;
+  dos::DosError found = FindFirstInSearchDir(search, dir);
+  if (found == dos::DosError::kPathNotFound) WarnSearchDirMissing(dir);
+  for (; found == dos::DosError::kNone; found = search.FindNext()) {
+    const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
+    if (ApproximateAge(today, date) > settings.MaxAge) continue;
+    files.push_back(AcceptedFile{dir + search.entry().name, date});
+  }
+  return files;
+}
+
+// Takes one accepted file: its harvest from the workers, unless it was left
+// to this thread. ProcessFile then reads it, its lines interleaved with the
+// references written: a file the run is writing reads what it would have
+// read, and a large one is read only as far as its charges go.
+void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
+              const AcceptedFile& file) {
+  const FileHarvest harvest = ahead.Take(i);
+  if (harvest.left_to_caller || harvest.line_limit != LineLimit(state.memory)) {
+    ProcessFile(state, file.path, file.date);
+  } else {
+    ApplyHarvest(state, harvest, file.date);
+  }
+}
+
+}  // namespace
+
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
                   WorkMemory& memory) {
   const Progress progress(settings.QuietMode);
-  dos::DosTextWriter text(WorkFileName(settings, kTextFileName));
-  dos::DosTextWriter keywords(WorkFileName(settings, kKeywordFileName));
+  const std::string text_name = WorkFileName(settings, kTextFileName);
+  const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
+  dos::DosTextWriter text(text_name);
+  dos::DosTextWriter keywords(keywords_name);
   progress.WriteLine("Copying files not older than " +
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
   CollectionState state{progress, memory, text, keywords};
+  HarvestRules rules{LineLimit(memory),
+                     true,
+                     kLargestAhead,
+                     {dos::DosTextReader(text_name).Identity(),
+                      dos::DosTextReader(keywords_name).Identity()}};
 
   for (const std::string& dir : settings.SearchDirs) {
-    dos::DirectorySearch search;
-    dos::DosError found = FindFirstInSearchDir(search, dir);
-    if (found == dos::DosError::kPathNotFound) WarnSearchDirMissing(dir);
-    for (; found == dos::DosError::kNone; found = search.FindNext()) {
-      const std::string path = dir + search.entry().name;
-      const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
-      if (ApproximateAge(today, date) > settings.MaxAge) continue;
+    std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today);
+    // Files past the table's end are never read: the stop comes first.
+    std::vector<std::string> names;
+    for (size_t i = 0; i < files.size() && !file_table.IsFull() &&
+                       names.size() + file_table.count() < kFileTableSize;
+         ++i) {
+      names.push_back(files[i].path);
+    }
+    HarvestAhead ahead(std::move(names), rules, kHarvestThreads);
+    for (size_t i = 0; i < files.size(); ++i) {
       if (file_table.IsFull()) throw TooManyFilesStop{};
-      state.FileIndex = file_table.Add(path);
-      progress.Write(path);
+      state.FileIndex = file_table.Add(files[i].path);
+      progress.Write(files[i].path);
       progress.Write(": ");
-      ProcessFile(state, path, date);
+      TakeFile(state, ahead, i, files[i]);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }
     progress.WriteLine();

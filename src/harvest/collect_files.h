@@ -37,6 +37,11 @@ struct CollectionState {
   // The paragraph of KORVADA.TXT being written; 32 bits so that long texts
   // keep their numbers.
   std::uint32_t ParagraphNo = 1;
+  // The text of the file being processed, its lines with their CR LF; kept
+  // across files so that its capacity is allocated once.
+  std::string file_text{};
+  // The KEYWORDS.TXT line being built.
+  std::string reference{};
 };
 
 // Copies one accepted file and records its keywords; `date` gives the date

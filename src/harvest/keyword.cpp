@@ -3,22 +3,50 @@
 #include <cstdint>
 
 #include "text/char_class.h"
-#include "text/string_ops.h"
 
 namespace korvada {
 
 namespace {
 constexpr size_t kKeyWidth = 20;
+
+constexpr std::array<bool, 256> BuildDelimiterTable() {
+  std::array<bool, 256> table{};
+  for (const char c : WordDelimiters)
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+// One look-up per byte instead of a search of the delimiter set: the split
+// is the harvest's inner loop.
+constexpr std::array<bool, 256> kIsDelimiter = BuildDelimiterTable();
+
+bool IsDelimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
 }  // namespace
 
+// Splitting at every delimiter and dropping the empty pieces gives what
+// ExtractToken's position walk gives: on at most 255 bytes its position
+// only wraps past the last byte, where nothing is left to find.
+int SplitWordViews(std::string_view line, LineWords& words) {
+  line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
+  int count = 0;
+  size_t i = 0;
+  while (count < kMaxWordsPerLine) {
+    while (i < line.size() && IsDelimiter(line[i])) ++i;
+    if (i == line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && !IsDelimiter(line[i])) ++i;
+    words[static_cast<size_t>(count++)] = line.substr(start, i - start);
+  }
+  return count;
+}
+
 std::vector<ShortString> SplitWords(std::string_view line) {
-  const ShortString source(ShortString::kMaxCapacity, line);
+  LineWords views;
+  const int count = SplitWordViews(line, views);
   std::vector<ShortString> words;
-  std::uint8_t pos = 1;
-  ShortString word;
-  while (pos != 0 && static_cast<int>(words.size()) < kMaxWordsPerLine) {
-    ExtractToken(word, source, WordDelimiters, pos);
-    if (!word.empty()) words.push_back(word);
+  words.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    words.emplace_back(ShortString::kMaxCapacity,
+                       views[static_cast<size_t>(i)]);
   }
   return words;
 }

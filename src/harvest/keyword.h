@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,11 @@ constexpr int kMaxWordsPerLine = 39;
 // The non-empty words of `line` (taken with capacity 255), at most 39; the
 // rest of the line is not looked at.
 std::vector<ShortString> SplitWords(std::string_view line);
+
+// The same words as views into `line`, for the harvest's inner loop.
+using LineWords = std::array<std::string_view, kMaxWordsPerLine>;
+// Fills the first entries of `words` as SplitWords would; returns how many.
+int SplitWordViews(std::string_view line, LineWords& words);
 
 // On the first 20 characters: more than 3 characters, upper-case letters, no
 // lower-case letter and one or two digits; or one of the special words.

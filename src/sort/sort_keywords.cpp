@@ -1,6 +1,9 @@
 #include "sort/sort_keywords.h"
 
 #include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
 
 #include "dos/text_file.h"
 #include "text/short_string.h"
@@ -10,18 +13,81 @@
 
 namespace korvada {
 
+namespace {
+
+std::uint32_t PrefixOf(std::string_view key) {
+  std::uint32_t prefix = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const unsigned char c =
+        i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
+    prefix = prefix << 8 | c;
+  }
+  return prefix;
+}
+
+// The keys are sorted in this many runs at once, then merged in pairs.
+constexpr size_t kSortRuns = 4;
+static_assert((kSortRuns & (kSortRuns - 1)) == 0, "merged in pairs");
+// Fewer keys sort as fast on one thread.
+constexpr size_t kParallelFrom = 32 * 1024;
+// The merges' buffers, half the slices, are not charged: kept small.
+constexpr size_t kMostMergeBytes = 8 * 1024 * 1024;
+
+// Calls `job(i)` for i = 0 .. count - 1 at once, one of them on this
+// thread, and returns when all are done.
+template <typename Job>
+void RunAtOnce(size_t count, Job job) {
+  std::vector<std::jthread> others;
+  for (size_t i = 1; i < count; ++i) others.emplace_back(job, i);
+  job(0);
+}
+
+}  // namespace
+
+void SortKeyArray::Reserve(std::uint64_t file_bytes) {
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(memory_.capacity() - memory_.used(), 0));
+  text_.reserve(static_cast<size_t>(std::min(file_bytes, free_bytes)));
+  keys_.reserve(
+      static_cast<size_t>(std::min(file_bytes, free_bytes / kKeyNodeBytes)));
+}
+
 void SortKeyArray::InsertKey(std::string_view key) {
   memory_.Allocate(KeyNodeBytes(static_cast<std::int64_t>(key.size())));
-  keys_.push_back(KeySlice{static_cast<std::uint32_t>(text_.size()),
+  keys_.push_back(KeySlice{PrefixOf(key),
+                           static_cast<std::uint32_t>(text_.size()),
                            static_cast<std::uint8_t>(key.size())});
   text_.append(key);
 }
 
 void SortKeyArray::SortKeys() {
-  std::sort(keys_.begin(), keys_.end(),
-            [this](const KeySlice& a, const KeySlice& b) {
-              return CompareBytes(View(a), View(b)) < 0;
-            });
+  // Equal prefixes mean equal first four bytes, or a shorter key padded
+  // with zeros against one holding zeros: the text decides.
+  const auto less = [this](const KeySlice& a, const KeySlice& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return CompareBytes(View(a), View(b)) < 0;
+  };
+  const size_t count = keys_.size();
+  if (count < kParallelFrom || count / 2 * sizeof(KeySlice) > kMostMergeBytes) {
+    std::sort(keys_.begin(), keys_.end(), less);
+    return;
+  }
+  // Equal keys are equal lines, written once: the order among them, which
+  // a merge may change, is never seen.
+  std::array<std::vector<KeySlice>::iterator, kSortRuns + 1> bounds;
+  for (size_t i = 0; i <= kSortRuns; ++i) {
+    bounds[i] =
+        keys_.begin() + static_cast<std::ptrdiff_t>(count * i / kSortRuns);
+  }
+  RunAtOnce(kSortRuns,
+            [&](size_t i) { std::sort(bounds[i], bounds[i + 1], less); });
+  for (size_t width = 1; width < kSortRuns; width *= 2) {
+    RunAtOnce(kSortRuns / (2 * width), [&](size_t pair) {
+      const size_t first = pair * 2 * width;
+      std::inplace_merge(bounds[first], bounds[first + width],
+                         bounds[first + 2 * width], less);
+    });
+  }
 }
 
 void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
@@ -32,6 +98,7 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
   dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
 
   SortKeyArray keys(memory);
+  keys.Reserve(references.Size());
   ShortString line(ShortString::kMaxCapacity);
   while (!references.AtEnd()) {
     references.ReadLine(line);

@@ -10,11 +10,16 @@
 
 namespace korvada {
 
-// One key: where its bytes stand in the array's text.
+// One key: its first four bytes as a big-endian number (zeros past its
+// end), and where its bytes stand in the array's text. Most comparisons end
+// at the prefix, without a look at the text. 12 bytes, so that a key of up
+// to 20 bytes takes no more real memory than the 32 it is charged.
 struct KeySlice {
+  std::uint32_t prefix;
   std::uint32_t offset;
   std::uint8_t length;
 };
+static_assert(sizeof(KeySlice) == 12);
 
 // The sort keys, whole reference lines, charged to the work memory as one
 // KeyNode each (duplicates too), as the tree the charges stand for would
@@ -25,6 +30,10 @@ class SortKeyArray {
  public:
   explicit SortKeyArray(WorkMemory& memory) : memory_(memory) {}
 
+  // Room for the keys of a file of `file_bytes`: at most that many bytes
+  // and, since each key is charged 32 bytes or more, at most what the free
+  // work memory can pay for. Pages that stay unused cost nothing.
+  void Reserve(std::uint64_t file_bytes);
   // Adds a key; ends the run with error 203 when its node does not fit.
   void InsertKey(std::string_view key);
   // Calls `write` with every distinct key in ascending order.

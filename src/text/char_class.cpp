@@ -46,12 +46,4 @@ constexpr std::array<std::uint8_t, 128> BuildTable() {
 
 const std::array<std::uint8_t, 128> CharClassTable = BuildTable();
 
-bool HasClass(unsigned char c, std::uint8_t mask) {
-  return c < 128 && (CharClassTable[c] & mask) != 0;
-}
-
-bool IsUpper(unsigned char c) { return HasClass(c, kUpperLetter); }
-bool IsLower(unsigned char c) { return HasClass(c, kLowerLetter); }
-bool IsDigit(unsigned char c) { return HasClass(c, kDigitClass); }
-
 }  // namespace korvada

@@ -20,11 +20,14 @@ enum CharClass : std::uint8_t {
 extern const std::array<std::uint8_t, 128> CharClassTable;
 
 // True when `c` is below 128 and its table entry has any bit of `mask`.
-bool HasClass(unsigned char c, std::uint8_t mask);
+// Inline: the keyword test asks for every byte of every word.
+inline bool HasClass(unsigned char c, std::uint8_t mask) {
+  return c < 128 && (CharClassTable[c] & mask) != 0;
+}
 
 // The classes the keyword test counts.
-bool IsUpper(unsigned char c);
-bool IsLower(unsigned char c);
-bool IsDigit(unsigned char c);
+inline bool IsUpper(unsigned char c) { return HasClass(c, kUpperLetter); }
+inline bool IsLower(unsigned char c) { return HasClass(c, kLowerLetter); }
+inline bool IsDigit(unsigned char c) { return HasClass(c, kDigitClass); }
 
 }  // namespace korvada

@@ -24,32 +24,29 @@ size_t ScanFrom(std::string_view src, std::string_view delims, size_t k,
   return src.size();
 }
 
-void Extract(ShortString& dest, const ShortString& src, std::string_view delims,
-             std::uint8_t& pos, bool skip_leading) {
-  const std::string_view text = src.view();
+// The token from `pos` on, as a view into `text` (at most 255 bytes).
+std::string_view ExtractSpan(std::string_view text, std::string_view delims,
+                             std::uint8_t& pos, bool skip_leading) {
   size_t k = pos == 0 ? 0 : pos - 1u;
   if (text.empty() || k >= text.size()) {
-    dest.Clear();
     pos = 0;
-    return;
+    return {};
   }
   if (delims.empty()) {
-    dest.Assign(text.substr(k));
     pos = 0;
-    return;
+    return text.substr(k);
   }
   if (skip_leading) {
     k = ScanFrom(text, delims, k, false);
     if (k >= text.size()) {
-      dest.Clear();
       pos = 0;
-      return;
+      return {};
     }
   }
   const size_t delim = ScanFrom(text, delims, k, true);
-  dest.Assign(text.substr(k, delim - k));
   // A delimiter at 1-based position p leaves pos at p + 1, modulo 256.
   pos = delim < text.size() ? static_cast<std::uint8_t>(delim + 2) : 0;
+  return text.substr(k, delim - k);
 }
 
 }  // namespace
@@ -62,12 +59,18 @@ void UpperCase(ShortString& s) {
 
 void ExtractToken(ShortString& dest, const ShortString& src,
                   std::string_view delims, std::uint8_t& pos) {
-  Extract(dest, src, delims, pos, false);
+  dest.Assign(ExtractSpan(src.view(), delims, pos, false));
 }
 
 void ExtractWord(ShortString& dest, const ShortString& src,
                  std::string_view delims, std::uint8_t& pos) {
-  Extract(dest, src, delims, pos, true);
+  dest.Assign(ExtractSpan(src.view(), delims, pos, true));
+}
+
+std::string_view ExtractWord(std::string_view src, std::string_view delims,
+                             std::uint8_t& pos) {
+  return ExtractSpan(src.substr(0, ShortString::kMaxCapacity), delims, pos,
+                     true);
 }
 
 bool IsBlank(std::string_view s) {

@@ -18,6 +18,9 @@ void ExtractToken(ShortString& dest, const ShortString& src,
 // As ExtractToken, but delimiters before the token are skipped first.
 void ExtractWord(ShortString& dest, const ShortString& src,
                  std::string_view delims, std::uint8_t& pos);
+// The same on `src` taken with capacity 255, giving a view into it.
+std::string_view ExtractWord(std::string_view src, std::string_view delims,
+                             std::uint8_t& pos);
 
 // The first 80 bytes of `s` are all codes 32 or below (or `s` is empty).
 bool IsBlank(std::string_view s);

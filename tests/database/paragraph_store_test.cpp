@@ -24,7 +24,22 @@ constexpr char kFooter[] =
 constexpr char kThreeParagraphs[] =
     "A1\r\nA2\r\n\r\nB1\r\n\r\nC1\r\nC2\r\n\r\n";
 
-enum class Mode { kFast, kSlow };
+// Slow mode with every paragraph announced before it is written, as the
+// record pass does, so that they are read ahead on other threads.
+enum class Mode { kFast, kSlow, kSlowAhead };
+constexpr Mode kModes[] = {Mode::kFast, Mode::kSlow, Mode::kSlowAhead};
+
+const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::kFast:
+      return "fast";
+    case Mode::kSlow:
+      return "slow";
+    case Mode::kSlowAhead:
+      return "slow, read ahead";
+  }
+  return "?";
+}
 
 RunSettings QuietSettings() {
   RunSettings settings;
@@ -40,7 +55,10 @@ std::string Walk(const std::string& text, Mode mode,
   WorkMemory memory(1 << 26);
   ParagraphStore store(settings, memory);
   EXPECT_TRUE(store.LoadText());
-  if (mode == Mode::kSlow) store.UseSlowMode();
+  if (mode != Mode::kFast) store.UseSlowMode();
+  if (mode == Mode::kSlowAhead) {
+    for (const std::uint32_t n : seeks) store.Announce(n);
+  }
   {
     dos::DosTextWriter output("OUT");
     for (const std::uint32_t n : seeks) {
@@ -88,24 +106,54 @@ TEST(ParagraphStore, SeeksAndWritesTheSameInBothModes) {
       {"", {1, 2}, none + none},
   };
   for (const Case& c : cases) {
-    for (const Mode mode : {Mode::kFast, Mode::kSlow}) {
+    for (const Mode mode : kModes) {
       ScopedTempDir dir;
       EXPECT_EQ(Walk(c.text, mode, c.seeks), c.written)
-          << (mode == Mode::kFast ? "fast: " : "slow: ") << SeeksText(c.seeks)
-          << "in " << ::testing::PrintToString(c.text);
+          << ModeName(mode) << ": " << SeeksText(c.seeks) << "in "
+          << ::testing::PrintToString(c.text);
     }
+  }
+}
+
+TEST(ParagraphStore, ReadsAheadManyParagraphsAndLeavesLargeOnesToTheWrite) {
+  // Thousands of references in many batches, LF line ends and one
+  // paragraph far larger than a read buffer.
+  std::string text;
+  std::vector<std::string> paragraphs;
+  for (int n = 1; n <= 3000; ++n) {
+    std::string lines = "P" + std::to_string(n) + "\r\n";
+    if (n % 7 == 0) lines += "second line\r\n";
+    if (n == 1500) {
+      for (int i = 0; i < 3000; ++i) lines += "a long paragraph's line\r\n";
+    }
+    text += lines + "\r\n";
+    paragraphs.push_back(lines);
+  }
+  text += "L1\nL2\n\n";
+  paragraphs.push_back("L1\r\nL2\r\n");
+  std::vector<std::uint32_t> seeks;
+  std::string expected;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    const std::uint32_t n = (i * 2654435761u) % 3001 + 1;
+    seeks.push_back(i % 1000 == 0 ? 1500 : n);
+    expected += paragraphs[seeks.back() - 1] + kFooter;
+  }
+  for (const Mode mode : kModes) {
+    ScopedTempDir dir;
+    const std::string written = Walk(text, mode, seeks);
+    EXPECT_TRUE(written == expected) << ModeName(mode);
   }
 }
 
 TEST(ParagraphStore, ReachesParagraphsPast65535) {
   std::string text;
   for (int n = 1; n <= 70000; ++n) text += "P" + std::to_string(n) + "\r\n\r\n";
-  for (const Mode mode : {Mode::kFast, Mode::kSlow}) {
+  for (const Mode mode : kModes) {
     ScopedTempDir dir;
     EXPECT_EQ(Walk(text, mode, {65537, 70000, 32768}),
               std::string("P65537\r\n") + kFooter + "P70000\r\n" + kFooter +
                   "P32768\r\n" + kFooter)
-        << (mode == Mode::kFast ? "fast" : "slow");
+        << ModeName(mode);
   }
 }
 

@@ -97,6 +97,19 @@ TEST(DosTextReader, CutsLongLinesAndSkipsTheirRest) {
   EXPECT_EQ(ReadAll("in.txt", 4), (Lines{"xxxx", "next", "1234"}));
 }
 
+TEST(DosTextReader, AppendLineAddsTheCutLineAfterWhatIsThere) {
+  ScopedTempDir dir;
+  WriteFile("in.txt", std::string(100, 'x') + "\r\nB\rC\x1A" + "D");
+  DosTextReader reader("in.txt");
+  std::string text = "kept:";
+  EXPECT_EQ(reader.AppendLine(text, 80), 80u);
+  EXPECT_EQ(reader.AppendLine(text, 80), 1u);
+  EXPECT_EQ(reader.AppendLine(text, 0), 0u);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.AppendLine(text, 80), 0u);
+  EXPECT_EQ(text, "kept:" + std::string(80, 'x') + "B");
+}
+
 TEST(DosTextReader, ReadingAtTheEndGivesEmptyLines) {
   ScopedTempDir dir;
   WriteFile("empty.txt", "");
@@ -158,8 +171,11 @@ TEST(DosTextReader, SeeksToRememberedOffsets) {
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.Offset(), bytes.size());
 
-  for (const size_t index : {0, 17000, 16999, 5, 12345, 19999, 0}) {
-    reader.SeekTo(offsets[index]);
+  // With and without a hint of the bytes wanted, some too small for a line.
+  size_t hint = 0;
+  for (const size_t index : {0, 17000, 16999, 5, 12345, 19999, 0, 3000, 9}) {
+    reader.SeekTo(offsets[index], hint);
+    hint = (hint * 7 + 3) % 200;
     EXPECT_EQ(reader.Offset(), offsets[index]);
     // Read on across several buffer fills after the seek.
     for (size_t i = index; i < std::min(lines.size(), index + 3000); ++i) {

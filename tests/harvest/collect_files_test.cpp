@@ -290,6 +290,54 @@ TEST(CollectFiles, ReleasesTheLinesOfEachFile) {
             "T\r\nQ1AB\r\nQ2CD\r\n\r\nT\r\nQ1AB\r\nQ2CD\r\n\r\n");
 }
 
+TEST(CollectFiles, AFilePastItsChargesKeepsWhatCameBeforeTheFailedLine) {
+  // Small files are read ahead on other threads, one past 1 MiB when its
+  // turn comes: both stop at the first line that cannot be charged.
+  for (const size_t padding : {size_t{0}, size_t{1100000}}) {
+    ScopedTempDir dir;
+    WriteFile("MEM/C.TXT", "T\r\nQ1AB Q2CD\r\n" + std::string(padding, 'x') +
+                               "\r\nQ3EF\r\nQ4GH\r\n");
+    WorkMemory memory(3 * kLineRecordBytes);
+    FileTable table;
+    ConsoleCapture console;
+    try {
+      CollectFiles(SettingsFor({"MEM\\"}, 30), table, memory);
+      ADD_FAILURE() << "four lines fitted in three line records";
+    } catch (const dos::RunTimeError& error) {
+      EXPECT_EQ(error.code(), 203) << padding;
+    }
+    const std::string keywords = ReadFile("KEYWORDS.TXT");
+    EXPECT_EQ(keywords.substr(0, 5), "Q1AB ") << padding;
+    EXPECT_NE(keywords.find("\r\nQ2CD "), std::string::npos) << padding;
+    EXPECT_EQ(keywords.find("Q3EF"), std::string::npos) << padding;
+    EXPECT_EQ(console.text(),
+              "Copying files not older than 30 days\nMEM\\C.TXT: Q1AB Q2CD ")
+        << padding;
+  }
+}
+
+TEST(CollectFiles, ReadsAWorkFileInASearchDirectoryWhenItsTurnComes) {
+  // A.TXT's text fills more than the writer's buffer, so that KORVADA.TXT
+  // holds it when its own turn comes; read earlier it would hold nothing.
+  ScopedTempDir dir;
+  std::string bulletin = "Title\r\n";
+  while (bulletin.size() < 70000) bulletin += "Q1AB and some text\r\n";
+  WriteFile("A.TXT", bulletin);
+  FileTable table;
+  WorkMemory memory(kBuiltInWorkMemory);
+  CollectFiles(SettingsFor({".\\"}, 30, true), table, memory);
+  ASSERT_EQ(table.count(), 3);
+  ASSERT_EQ(table.Entry(3), ".\\KORVADA.TXT");
+  const std::string text = ReadFile("KORVADA.TXT");
+  // A's lines and closing line, KEYWORDS.TXT's (then empty) two lines and
+  // closing line, then KORVADA.TXT's copy of what it held.
+  const size_t own_copy = bulletin.size() + 2 + 6;
+  ASSERT_EQ(text.substr(0, bulletin.size()), bulletin);
+  const std::string copy = text.substr(own_copy);
+  EXPECT_GT(copy.size(), 65536u);
+  EXPECT_EQ(copy.substr(0, 60000), text.substr(0, 60000));
+}
+
 void WriteManyFiles(int count) {
   for (int i = 1; i <= count; ++i) {
     char name[32];

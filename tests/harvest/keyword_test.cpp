@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "text/string_ops.h"
 
 namespace korvada {
 namespace {
@@ -81,6 +85,41 @@ TEST(SplitWords, FindsWordsAndKeywords) {
     }
     EXPECT_EQ(words, c.words) << c.line;
     EXPECT_EQ(keywords, c.keywords) << c.line;
+  }
+}
+
+// The split as the token walk defines it: ExtractToken from position 1 on,
+// empty tokens dropped, at most 39 words.
+Words WordsByTokenWalk(const std::string& line) {
+  const ShortString source(ShortString::kMaxCapacity, line);
+  Words words;
+  ShortString token;
+  std::uint8_t pos = 1;
+  while (pos != 0 && words.size() < kMaxWordsPerLine) {
+    ExtractToken(token, source, WordDelimiters, pos);
+    if (!token.empty()) words.push_back(token.str());
+  }
+  return words;
+}
+
+TEST(SplitWords, AgreesWithTheTokenWalkOnRandomLines) {
+  // Lines up to 300 bytes, past the 255 taken, with delimiters placed
+  // anywhere, also in the last bytes that the walk's position wraps over.
+  const std::string alphabet = std::string(WordDelimiters) + "Q1ab\t\xC4";
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line(random() % 301, ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    Words views;
+    LineWords found;
+    const int count = SplitWordViews(line, found);
+    for (int i = 0; i < count; ++i) views.emplace_back(found[i]);
+    const Words expected = WordsByTokenWalk(line);
+    ASSERT_EQ(views, expected) << ::testing::PrintToString(line);
+    Words copies;
+    for (const ShortString& word : SplitWords(line))
+      copies.push_back(word.str());
+    ASSERT_EQ(copies, expected) << ::testing::PrintToString(line);
   }
 }
 

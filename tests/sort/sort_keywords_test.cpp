@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "test_support.h"
+#include "text/short_string.h"
 #include "work/stops.h"
 #include "work/work_memory.h"
 
@@ -73,6 +76,29 @@ TEST(SortKeywords, WritesEachDistinctLineOnceInByteOrder) {
     ScopedTempDir dir;
     EXPECT_EQ(SortedFrom(DosLines(c.input)), DosLines(c.sorted)) << c.what;
   }
+}
+
+TEST(SortKeywords, AgreesWithAByteOrderedSetOnRandomLines) {
+  // Short lines over bytes that meet at the edges of the four-byte prefix:
+  // NUL against the end of a shorter line, 0x7F against 0x80 and above;
+  // enough of them, many equal, to be sorted in runs and merged.
+  const std::string alphabet("\0\x01 AQ1\x7F\x80\xFF", 9);
+  std::mt19937 random(11);
+  std::vector<std::string> lines;
+  for (int n = 0; n < 60000; ++n) {
+    std::string line(random() % 9, ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    lines.push_back(line);
+  }
+  const auto less = [](const std::string& a, const std::string& b) {
+    return CompareBytes(a, b) < 0;
+  };
+  const std::set<std::string, decltype(less)> expected(lines.begin(),
+                                                       lines.end(), less);
+  ScopedTempDir dir;
+  EXPECT_EQ(
+      SortedFrom(DosLines(lines)),
+      DosLines(std::vector<std::string>(expected.begin(), expected.end())));
 }
 
 TEST(SortKeywords, ThirtyThousandEqualLinesGiveOne) {

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dos/text_file.h"
+#include "text/short_string.h"
+#include "text/string_ops.h"
+
+namespace korvada {
+
+// Slow mode's read of one paragraph: from `start` (with `size` bytes
+// expected), the lines up to the first blank one or the end of the file,
+// each taken with capacity 255 and passed to `line`.
+template <typename Line>
+void ReadSlowParagraph(dos::DosTextReader& text, std::uint64_t start,
+                       std::uint64_t size, Line line) {
+  text.SeekTo(start, static_cast<size_t>(size));
+  ShortString read(ShortString::kMaxCapacity);
+  while (!text.AtEnd()) {
+    text.ReadLine(read);
+    if (IsBlank(read.view())) break;
+    line(read.view());
+  }
+}
+
+// Slow mode's reads done ahead on worker threads. A read costs one host
+// call per reference, most of a slow run's time, and calls on several
+// threads overlap. Each announced paragraph is read as ReadSlowParagraph
+// reads it and handed back in the order announced; a paragraph larger than
+// one read buffer is left to the caller, so that what is held in flight
+// stays small.
+class ParagraphPrefetch {
+ public:
+  // Opens `dos_name` once per worker.
+  ParagraphPrefetch(std::string_view dos_name, int threads);
+  // Stops and joins the workers; never raises.
+  ~ParagraphPrefetch();
+  ParagraphPrefetch(const ParagraphPrefetch&) = delete;
+  ParagraphPrefetch& operator=(const ParagraphPrefetch&) = delete;
+
+  // Queues the paragraph at [start, start + size) of the file.
+  void Announce(std::uint64_t start, std::uint64_t size);
+  // True while the paragraphs announced and not taken are few and small.
+  bool WantsMore() const;
+
+  struct Paragraph {
+    // The lines, each ended by CR LF; those read before a failed read.
+    std::string_view lines;
+    // Set when the read failed: to be raised once `lines` are written.
+    std::exception_ptr error;
+    // True when the paragraph was too large to read ahead.
+    bool left_to_caller = false;
+  };
+  // The oldest announced paragraph not taken yet, once it is read; valid
+  // until the next call. REQUIRES: one was announced and not taken.
+  Paragraph TakeNext();
+
+ private:
+  struct Range {
+    std::uint64_t start;
+    std::uint64_t size;
+  };
+  struct Batch {
+    std::vector<Range> ranges;
+    std::uint64_t expected = 0;  // the bytes of the ranges read ahead
+    std::string bytes;
+    std::vector<size_t> ends;  // where each paragraph's lines end in bytes
+    size_t failed_at = 0;      // the paragraph whose read failed, if error
+    std::exception_ptr error;
+    bool done = false;
+    size_t taken = 0;
+  };
+
+  void Submit();
+  void Stop();
+  void Work(dos::DosTextReader& text);
+  static void Fill(Batch& batch, dos::DosTextReader& text);
+
+  std::vector<std::unique_ptr<dos::DosTextReader>> readers_;
+  std::vector<std::thread> threads_;
+  // Guards the queue, the done flags and stopping_.
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable batch_done_;
+  std::deque<Batch*> queue_;  // submitted, not yet picked by a worker
+  bool stopping_ = false;
+
+  // Touched by the caller's thread only.
+  std::deque<std::unique_ptr<Batch>>
+      batches_;  // in order; the last may be open
+  bool last_open_ = false;
+  std::uint64_t bytes_ahead_ = 0;
+  size_t paragraphs_ahead_ = 0;
+};
+
+}  // namespace korvada

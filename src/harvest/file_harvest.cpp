@@ -1,0 +1,49 @@
+#include "harvest/file_harvest.h"
+
+#include <algorithm>
+
+#include "dos/dos_error.h"
+#include "harvest/bulletin_lines.h"
+
+namespace korvada {
+
+FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
+  FileHarvest harvest;
+  harvest.line_limit = rules.line_limit;
+  try {
+    dos::DosTextReader source(name);
+    harvest.opened = true;
+    if (rules.ahead && (source.Size() > rules.largest ||
+                        std::find(rules.skip.begin(), rules.skip.end(),
+                                  source.Identity()) != rules.skip.end())) {
+      harvest.left_to_caller = true;
+      return harvest;
+    }
+    harvest.text.reserve(static_cast<size_t>(source.Size()) + 2);
+    harvest.complete = ReadBulletinLines(
+        source, harvest.text,
+        [&] { return harvest.lines.size() < rules.line_limit; },
+        [&](bool blank) {
+          harvest.lines.push_back(FileHarvest::Line{
+              static_cast<std::uint32_t>(harvest.keywords.size()), blank});
+        },
+        [&](std::string_view word) {
+          harvest.keywords.push_back(FileHarvest::Word{
+              static_cast<std::uint32_t>(word.data() - harvest.text.data()),
+              static_cast<std::uint32_t>(word.size())});
+          harvest.lines.back().keywords_end =
+              static_cast<std::uint32_t>(harvest.keywords.size());
+        });
+    if (!harvest.complete) {
+      // Stopped at the limit: the next line's charge cannot be paid.
+      harvest.error = std::make_exception_ptr(
+          dos::RunTimeError(dos::DosError::kHeapOverflow,
+                            dos::Operation::kAllocating, "work memory"));
+    }
+  } catch (...) {
+    harvest.error = std::current_exception();
+  }
+  return harvest;
+}
+
+}  // namespace korvada

@@ -1,0 +1,71 @@
+#include "harvest/harvest_ahead.h"
+
+#include <utility>
+
+namespace korvada {
+
+namespace {
+// How many files may be read and not yet taken: enough to keep the workers
+// busy, few enough that their text stays small.
+constexpr size_t kMostAhead = 12;
+}  // namespace
+
+HarvestAhead::HarvestAhead(std::vector<std::string> names, HarvestRules rules,
+                           int threads)
+    : names_(std::move(names)), rules_(std::move(rules)) {
+  done_.resize(names_.size());
+  try {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+HarvestAhead::~HarvestAhead() { Stop(); }
+
+void HarvestAhead::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  threads_.clear();
+}
+
+FileHarvest HarvestAhead::Take(size_t i) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  harvest_done_.wait(lock, [&] { return done_[i].has_value(); });
+  FileHarvest harvest = std::move(*done_[i]);
+  done_[i].reset();
+  taken_ = i + 1;
+  lock.unlock();
+  work_ready_.notify_all();
+  return harvest;
+}
+
+void HarvestAhead::Work() {
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_ready_.wait(lock, [&] {
+        return stopping_ ||
+               (next_ < names_.size() && next_ < taken_ + kMostAhead);
+      });
+      if (stopping_) return;
+      i = next_++;
+    }
+    FileHarvest harvest = HarvestFile(names_[i], rules_);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_[i].emplace(std::move(harvest));
+    }
+    harvest_done_.notify_all();
+  }
+}
+
+}  // namespace korvada

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harvest/file_harvest.h"
+
+namespace korvada {
+
+// Reads the bulletins of one directory ahead on worker threads, a few files
+// in front of the one being taken, so that collection's reading and word
+// splitting overlap. Only the reading: the caller applies each harvest in
+// file order.
+class HarvestAhead {
+ public:
+  HarvestAhead(std::vector<std::string> names, HarvestRules rules, int threads);
+  // Stops and joins the workers; never raises.
+  ~HarvestAhead();
+  HarvestAhead(const HarvestAhead&) = delete;
+  HarvestAhead& operator=(const HarvestAhead&) = delete;
+
+  // The harvest of names[i] once it is read. REQUIRES: i is 0 on the first
+  // call and one more on each next.
+  FileHarvest Take(size_t i);
+
+ private:
+  void Stop();
+  void Work();
+
+  const std::vector<std::string> names_;
+  const HarvestRules rules_;
+  std::vector<std::thread> threads_;
+  // Guards everything below.
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable harvest_done_;
+  std::vector<std::optional<FileHarvest>> done_;
+  size_t next_ = 0;   // the next file for a worker
+  size_t taken_ = 0;  // the files taken so far
+  bool stopping_ = false;
+};
+
+}  // namespace korvada

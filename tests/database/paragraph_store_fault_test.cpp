@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "database/paragraph_store.h"
+#include "dos/dos_error.h"
+#include "dos/fault_seam.h"
+#include "test_support.h"
+#include "work/work_memory.h"
+
+namespace korvada {
+namespace {
+
+using dos::host::HostCall;
+using dos::host::KindBit;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
+  ScopedTempDir dir;
+  WriteFile("KORVADA.TXT", "A1\r\n\r\nB1\r\n\r\n");
+  RunSettings settings;
+  settings.QuietMode = true;
+  WorkMemory memory(1 << 20);
+  ParagraphStore store(settings, memory);
+  ASSERT_TRUE(store.LoadText());
+  store.UseSlowMode();
+  store.Announce(1);
+  store.Announce(2);
+  int error = 0;
+  {
+    dos::DosTextWriter output("OUT");
+    // The workers read only once the first paragraph is wanted.
+    dos::host::FailAlways(EIO, KindBit(HostCall::kRead));
+    try {
+      store.SeekParagraph(1);
+      store.WriteParagraph(output, "F");
+    } catch (const dos::RunTimeError& failure) {
+      error = failure.code();
+    }
+    dos::host::DisarmFault();
+    output.Close();
+  }
+  store.Close();
+  EXPECT_EQ(error, 100);
+  EXPECT_EQ(ReadFile("OUT"), "");
+}
+
+}  // namespace
+}  // namespace korvada
