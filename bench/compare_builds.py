@@ -137,12 +137,19 @@ def corpora(root):
 
 
 def write_sizes(trace):
-    """The (descriptor, bytes) of each write(2) in an strace log."""
-    sizes = []
+    """The sizes of the write(2) calls in an strace -f log, per descriptor
+    (a descriptor's writes keep their order, whichever thread makes them)."""
+    sizes = {}
+    pending = {}
     for line in open(trace, errors="replace"):
-        match = re.match(r"(?:\d+ +)?write\((\d+),.*\) += (-?\d+)", line)
+        match = re.match(r"(\d+) +write\((\d+),", line)
         if match:
-            sizes.append((int(match.group(1)), int(match.group(2))))
+            pending[match.group(1)] = int(match.group(2))
+        match = re.match(r"(\d+) +(?:write\(\d+,|<\.\.\. write resumed>)"
+                         r".*\) += (-?\d+)", line)
+        if match and match.group(1) in pending:
+            fd = pending.pop(match.group(1))
+            sizes.setdefault(fd, []).append(int(match.group(2)))
     return sizes
 
 
@@ -151,7 +158,7 @@ def run_build(build, corpus_dir, dirs, options, workdir, trace):
     command = [os.path.join(build, "korvada")] + options + ["-o", "-d65535"]
     log = os.path.join(workdir, "..", os.path.basename(workdir) + ".trace")
     if trace:
-        command = ["strace", "-e", "trace=write", "-o", log] + command
+        command = ["strace", "-f", "-e", "trace=write", "-o", log] + command
     result = subprocess.run(command + dirs + ["OUT.FUL"], cwd=workdir,
                             stdout=subprocess.PIPE)
     database = os.path.join(workdir, "OUT.FUL")

@@ -141,6 +141,10 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   }
   dos::DosTextWriter output(settings.OutputName.view(),
                             dos::DosTextWriter::Mode::kReplace);
+  // A quiet run shows nothing between two writes, so a failed write found
+  // one buffer late ends it just as it would have; with progress shown,
+  // more of it would come before the report.
+  if (settings.QuietMode) output.WriteBehind();
   dos::DosTextReader sorted(WorkFileName(settings, kSortedFileName));
   WriteIndexRecord(progress, sorted, output);
   WriteKeywordRecords(progress, file_table, sorted, store, output);

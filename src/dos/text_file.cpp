@@ -213,6 +213,7 @@ void DosTextWriter::RemoveUnfinished() {
 
 DosTextWriter::~DosTextWriter() {
   if (fd_ < 0) return;
+  behind_.reset();  // its write must end before the file is closed
   if (mode_ == Mode::kReplace) {
     host::Close(fd_);
     RemoveUnfinished();
@@ -226,7 +227,27 @@ DosTextWriter::~DosTextWriter() {
   host::Close(fd_);
 }
 
+void DosTextWriter::WriteBehind() {
+  if (!behind_) behind_ = std::make_unique<BackgroundWrite>();
+}
+
+void DosTextWriter::HandOverBuffer() {
+  if (!behind_) {
+    FlushBuffer();
+    return;
+  }
+  if (!behind_->Wait()) {
+    buffer_.clear();
+    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+  }
+  behind_->Start(fd_, buffer_);
+}
+
 void DosTextWriter::FlushBuffer() {
+  if (behind_ && !behind_->Wait()) {
+    buffer_.clear();
+    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+  }
   const bool written = WriteAll(fd_, buffer_);
   buffer_.clear();
   if (!written) RaiseWriteError(name_);
@@ -234,7 +255,7 @@ void DosTextWriter::FlushBuffer() {
 
 void DosTextWriter::Write(std::string_view text) {
   buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) FlushBuffer();
+  if (buffer_.size() >= kBufferSize) HandOverBuffer();
 }
 
 void DosTextWriter::WriteLine(std::string_view text) {
@@ -259,7 +280,7 @@ void DosTextWriter::WriteLines(std::string_view lines) {
   while (buffer_.size() + lines.size() >= kBufferSize) {
     const size_t end = PieceEndFrom(lines, kBufferSize - buffer_.size());
     buffer_.append(lines.substr(0, end));
-    FlushBuffer();
+    HandOverBuffer();
     lines.remove_prefix(end);
   }
   buffer_.append(lines);

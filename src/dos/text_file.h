@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "dos/background_write.h"
 #include "text/short_string.h"
 
 namespace korvada::dos {
@@ -85,9 +87,16 @@ class DosTextWriter {
   // WriteLine would write them one by one: the buffer is flushed at the
   // same points, so a reader of the file sees it grow as before.
   void WriteLines(std::string_view lines);
+  // From now on a full buffer is written on a thread of its own while the
+  // next one fills. A failed write then ends the run at the next full
+  // buffer or at Close, one buffer late: for runs that show nothing
+  // meanwhile.
+  void WriteBehind();
   void Close();
 
  private:
+  // A full buffer: written, or handed to the background write.
+  void HandOverBuffer();
   void FlushBuffer();
   void RemoveUnfinished();
 
@@ -98,6 +107,7 @@ class DosTextWriter {
   int fd_ = -1;
   int kept_mode_ = -1;  // kReplace: the permissions of the file replaced
   std::string buffer_;
+  std::unique_ptr<BackgroundWrite> behind_;
 };
 
 // Deletes a file; a failure ends the run with its DOS error.

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos/dos_error.h"
+#include "dos/fault_seam.h"
+#include "dos/text_file.h"
+#include "test_support.h"
+
+namespace korvada::dos {
+namespace {
+
+using host::HostCall;
+using host::KindBit;
+using korvada::testing::ReadFile;
+using korvada::testing::ScopedTempDir;
+using korvada::testing::WriteFile;
+
+TEST(WriteBehind, WritesTheSameBytes) {
+  ScopedTempDir dir;
+  std::string expected;
+  {
+    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+    writer.WriteBehind();
+    for (int i = 0; i < 50000; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      writer.WriteLine(line);
+      writer.WriteLines(line + "\r\n" + line + "\r\n");
+      expected += line + "\r\n" + line + "\r\n" + line + "\r\n";
+    }
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile("OUT.FUL"), expected);
+}
+
+TEST(WriteBehind, AFailedWriteEndsTheRunAtTheNextBufferOrClose) {
+  // Writes of 100 KiB: the first fills a buffer and is handed over; the
+  // second or Close finds that it failed.
+  for (const int writes : {1, 2}) {
+    ScopedTempDir dir;
+    WriteFile("OUT.FUL", "old\r\n");
+    int error = 0;
+    {
+      DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+      writer.WriteBehind();
+      host::FailAlways(ENOSPC, KindBit(HostCall::kWrite));
+      try {
+        for (int i = 0; i < writes; ++i) {
+          writer.WriteLine(std::string(100 * 1024, 'n'));
+        }
+        writer.Close();
+      } catch (const RunTimeError& failure) {
+        error = failure.code();
+      }
+      host::DisarmFault();
+    }
+    EXPECT_EQ(error, 101) << writes;
+    EXPECT_EQ(ReadFile("OUT.FUL"), "old\r\n") << writes;
+  }
+}
+
+}  // namespace
+}  // namespace korvada::dos
