@@ -137,19 +137,30 @@ def corpora(root):
 
 
 def write_sizes(trace):
-    """The sizes of the write(2) calls in an strace -f log, per descriptor
-    (a descriptor's writes keep their order, whichever thread makes them)."""
+    """The sizes of the write(2) calls in an strace -f log, per file written
+    (a file's writes keep their order, whichever thread makes them). Files
+    are known by name, the unfinished database's without its process id;
+    the console is left out, since a pipe may take a write in parts."""
     sizes = {}
+    names = {}
     pending = {}
     for line in open(trace, errors="replace"):
-        match = re.match(r"(\d+) +write\((\d+),", line)
-        if match:
-            pending[match.group(1)] = int(match.group(2))
-        match = re.match(r"(\d+) +(?:write\(\d+,|<\.\.\. write resumed>)"
-                         r".*\) += (-?\d+)", line)
-        if match and match.group(1) in pending:
-            fd = pending.pop(match.group(1))
-            sizes.setdefault(fd, []).append(int(match.group(2)))
+        opened = re.match(r'\d+ +openat\([^,]+, "([^"]*)".*\) += (\d+)', line)
+        if opened:
+            name = re.sub(r"\.\d+\.\d+\.new$", ".new",
+                          os.path.basename(opened.group(1)))
+            names[int(opened.group(2))] = name
+            continue
+        started = re.match(r"(\d+) +write\((\d+),", line)
+        if started:
+            pending[started.group(1)] = int(started.group(2))
+        done = re.match(r"(\d+) +(?:write\(\d+,|<\.\.\. write resumed>)"
+                        r".*\) += (-?\d+)", line)
+        if done and done.group(1) in pending:
+            fd = pending.pop(done.group(1))
+            if fd != 1:
+                sizes.setdefault(names.get(fd, fd), []).append(
+                    int(done.group(2)))
     return sizes
 
 
@@ -158,7 +169,8 @@ def run_build(build, corpus_dir, dirs, options, workdir, trace):
     command = [os.path.join(build, "korvada")] + options + ["-o", "-d65535"]
     log = os.path.join(workdir, "..", os.path.basename(workdir) + ".trace")
     if trace:
-        command = ["strace", "-f", "-e", "trace=write", "-o", log] + command
+        command = ["strace", "-f", "-e", "trace=openat,write", "-o", log] + \
+            command
     result = subprocess.run(command + dirs + ["OUT.FUL"], cwd=workdir,
                             stdout=subprocess.PIPE)
     database = os.path.join(workdir, "OUT.FUL")

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "database/format.h"
+#include "database/index_record.h"
 #include "database/paragraph_store.h"
 #include "database/sorted_line.h"
 #include "dos/text_file.h"
@@ -17,43 +18,6 @@
 namespace korvada {
 
 namespace {
-
-std::string_view FirstChar(const ShortString& s) {
-  return s.view().substr(0, 1);
-}
-
-void WriteIndexRecord(const Progress& progress, dos::DosTextReader& sorted,
-                      dos::DosTextWriter& output) {
-  output.WriteLine(kIndexKey);
-  progress.Write("INDEX ");
-  ShortString line(ShortString::kMaxCapacity);
-  ShortString previous(ShortString::kMaxCapacity);
-  bool first = true;
-  int column = 0;
-  while (!sorted.AtEnd()) {
-    sorted.ReadLine(line);
-    const ShortString keyword = ParseSortedLine(line.view()).keyword;
-    if (!first && keyword == previous) continue;
-    if (first || FirstChar(keyword) != FirstChar(previous)) {
-      output.WriteLine();
-      output.Write(FirstChar(keyword));
-      output.Write(kGroupSeparator);
-      progress.Write(".");
-      column = kGroupIndent;
-    }
-    if (TrimmedLength(keyword.view()) + column + 1 >= kIndexLineLimit) {
-      output.WriteLine();
-      output.Write(kContinuationIndent);
-      column = kGroupIndent;
-    }
-    output.Write(keyword.view());
-    output.Write(" ");
-    column += keyword.length() + 1;
-    previous = keyword;
-    first = false;
-  }
-  output.WriteLine();
-}
 
 // The record pass's references, read from KEYWORDS.SRT ahead of their use
 // and announced to the store, which in slow mode reads their paragraphs on
@@ -133,6 +97,8 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
                       WorkMemory& memory) {
   const Progress progress(settings.QuietMode);
   progress.WriteLine("Generating output file " + settings.OutputName.str());
+  const std::string sorted_name = WorkFileName(settings, kSortedFileName);
+  IndexRecordAhead index(sorted_name);
   ParagraphStore store(settings, memory);
   settings.SlowMode = !store.LoadText() || settings.SlowMode;
   if (settings.SlowMode) {
@@ -145,8 +111,10 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   // one buffer late ends it just as it would have; with progress shown,
   // more of it would come before the report.
   if (settings.QuietMode) output.WriteBehind();
-  dos::DosTextReader sorted(WorkFileName(settings, kSortedFileName));
-  WriteIndexRecord(progress, sorted, output);
+  dos::DosTextReader sorted(sorted_name);
+  if (!index.Replay(output, progress)) {
+    WriteIndexRecord(progress, sorted, output);
+  }
   WriteKeywordRecords(progress, file_table, sorted, store, output);
   sorted.Close();
   store.Close();

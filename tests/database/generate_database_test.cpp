@@ -182,6 +182,25 @@ TEST(GenerateDatabase, IndexLinesStayBelow78Characters) {
   }
 }
 
+TEST(GenerateDatabase, AnIndexOfMegabytesIsWrittenWhole) {
+  // 70000 keywords of 60 characters, one to a group line: more INDEX
+  // record than is worked out ahead, so the writer makes it itself.
+  ScopedTempDir dir;
+  std::vector<std::string> sorted;
+  std::string groups;
+  for (int i = 0; i < 70000; ++i) {
+    std::string keyword = "Q1" + std::string(54, 'K');
+    for (int n = i, d = 0; d < 4; ++d, n /= 26) {
+      keyword.insert(keyword.begin() + 56, static_cast<char>('A' + n % 26));
+    }
+    sorted.push_back(keyword + " 8#* 1 99");
+    groups += (i == 0 ? "Q: " : "   ") + keyword + " \r\n";
+  }
+  const std::string index = "INDEX\r\n\r\n" + groups + "&&\r\n";
+  const std::string database = Generate(sorted, false, 1 << 20, true).database;
+  EXPECT_TRUE(database.compare(0, index.size(), index) == 0);
+}
+
 TEST(GenerateDatabase, ConsoleShowsTheLoadTheModeAndTheReferences) {
   const std::vector<std::string> sorted = {"9A1A 8#* 2 4", "Q1AB 8#* 1 1",
                                            "Q1AB 8#* 2 4", "Q3EF 8#* 2 4"};
