@@ -110,7 +110,7 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   // A quiet run shows nothing between two writes, so a failed write found
   // one buffer late ends it just as it would have; with progress shown,
   // more of it would come before the report.
-  if (settings.QuietMode) output.WriteBehind();
+  if (!progress.Shows()) output.WriteBehind();
   dos::DosTextReader sorted(sorted_name);
   if (!index.Replay(output, progress)) {
     WriteIndexRecord(progress, sorted, output);

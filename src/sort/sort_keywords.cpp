@@ -96,6 +96,9 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
   const WorkMemory::Mark mark = memory.TakeMark();
   dos::DosTextReader references(WorkFileName(settings, kKeywordFileName));
   dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
+  // As for the database: with nothing shown meanwhile, a failed write found
+  // one buffer late ends the run as it would have.
+  if (!progress.Shows()) sorted.WriteBehind();
 
   SortKeyArray keys(memory);
   keys.Reserve(references.Size());

@@ -12,13 +12,21 @@ namespace korvada {
 
 std::int32_t FreeMemory(const WorkMemory& memory) { return memory.FreeBytes(); }
 
-void CheckMemory(const Progress& progress, const WorkMemory& memory) {
-  // Formatted on the stack: this runs once per sort key, quiet or not.
+namespace {
+
+void ShowFreeMemory(const Progress& progress, const WorkMemory& memory) {
+  // Formatted on the stack: this runs once per sort key.
   char figure[48] = "Memory left: ";
   char* end = std::to_chars(figure + 13, figure + 32, FreeMemory(memory)).ptr;
   const std::string_view tail = " Bytes   \r";
   end = std::copy(tail.begin(), tail.end(), end);
   progress.Write(std::string_view(figure, static_cast<size_t>(end - figure)));
+}
+
+}  // namespace
+
+void CheckMemory(const Progress& progress, const WorkMemory& memory) {
+  if (progress.Shows()) ShowFreeMemory(progress, memory);
   if (FreeMemory(memory) < kMemoryReserve) throw TooManyFilesStop{};
 }
 

@@ -16,6 +16,8 @@ class Progress {
   void WriteLine(std::string_view text = {}) const;
   // ShowWord, unless quiet.
   void Word(std::string_view word) const;
+  // False in quiet mode, where nothing is shown.
+  bool Shows() const { return !quiet_; }
 
  private:
   bool quiet_;
