@@ -140,27 +140,32 @@ def write_sizes(trace):
     """The sizes of the write(2) calls in an strace -f log, per file written
     (a file's writes keep their order, whichever thread makes them). Files
     are known by name, the unfinished database's without its process id;
-    the console is left out, since a pipe may take a write in parts."""
+    the console is left out, since a pipe may take a write in parts. A call
+    that strace shows in two lines, unfinished and resumed, is joined."""
     sizes = {}
     names = {}
-    pending = {}
+    opening = {}  # by thread: the path of an unfinished openat
+    writing = {}  # by thread: the descriptor of an unfinished write
     for line in open(trace, errors="replace"):
-        opened = re.match(r'\d+ +openat\([^,]+, "([^"]*)".*\) += (\d+)', line)
-        if opened:
-            name = re.sub(r"\.\d+\.\d+\.new$", ".new",
-                          os.path.basename(opened.group(1)))
-            names[int(opened.group(2))] = name
+        thread = line.split(" ", 1)[0]
+        call = re.match(r'\d+ +openat\([^,]+, "([^"]*)"', line)
+        if call:
+            opening[thread] = call.group(1)
+        call = re.match(r"\d+ +write\((\d+),", line)
+        if call:
+            writing[thread] = int(call.group(1))
+        result = re.search(r"\) += (-?\d+)", line)
+        if not result or "unfinished" in line:
             continue
-        started = re.match(r"(\d+) +write\((\d+),", line)
-        if started:
-            pending[started.group(1)] = int(started.group(2))
-        done = re.match(r"(\d+) +(?:write\(\d+,|<\.\.\. write resumed>)"
-                        r".*\) += (-?\d+)", line)
-        if done and done.group(1) in pending:
-            fd = pending.pop(done.group(1))
+        if thread in opening and ("openat" in line):
+            name = re.sub(r"\.\d+\.\d+\.new$", ".new",
+                          os.path.basename(opening.pop(thread)))
+            names[int(result.group(1))] = name
+        elif thread in writing and "write" in line:
+            fd = writing.pop(thread)
             if fd != 1:
                 sizes.setdefault(names.get(fd, fd), []).append(
-                    int(done.group(2)))
+                    int(result.group(1)))
     return sizes
 
 

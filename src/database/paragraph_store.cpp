@@ -27,6 +27,7 @@ ParagraphStore::ParagraphStore(const RunSettings& settings, WorkMemory& memory)
 }
 
 void ParagraphStore::ReadParagraph() {
+  const auto begin = static_cast<std::uint32_t>(text_.size());
   for (;;) {
     const size_t line_start = text_.size();
     text_file_->AppendLine(text_, kTextLineWidth);
@@ -37,12 +38,31 @@ void ParagraphStore::ReadParagraph() {
     }
     text_ += kLineEnd;
   }
-  paragraph_ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  paragraphs_.push_back(Span{begin, static_cast<std::uint32_t>(text_.size())});
+}
+
+// ReadParagraph over the mapped lines: the same lines, the same charges,
+// and no copy.
+void ParagraphStore::ReadMappedParagraph(size_t& next) {
+  const dos::MappedLines& lines = *mapped_;
+  const std::uint32_t begin = lines.line_start(next);
+  for (;;) {
+    // Past the last line a read gives an empty line, which is blank.
+    const std::uint32_t line_start = lines.line_start(next);
+    const bool blank = next == lines.lines() || IsBlank(lines.line(next++));
+    memory_.Allocate(kLineRecordBytes);  // the record after the line read
+    if (blank) {
+      paragraphs_.push_back(Span{begin, line_start});
+      return;
+    }
+  }
 }
 
 void ParagraphStore::ForgetText() {
+  mapped_.reset();
   std::string().swap(text_);
-  std::vector<std::uint32_t>().swap(paragraph_ends_);
+  std::vector<Span>().swap(paragraphs_);
+  loaded_ = {};
 }
 
 bool ParagraphStore::LoadText() {
@@ -50,22 +70,35 @@ bool ParagraphStore::LoadText() {
   text_file_.emplace(WorkFileName(settings_, kTextFileName));
   const WorkMemory::Mark mark = memory_.TakeMark();
   memory_.Allocate(kParagraphRecordBytes);  // the head record
-  // Sized once from the file: grown by doubling, the text held its old
-  // block and the new one at the same time. What fits the charges is at
-  // most the free memory, so a larger file asks for no more than that;
-  // pages not written to are never touched.
+  // What fits the charges is at most the free memory, so a larger file
+  // asks for no more room than that; pages not written to are never
+  // touched.
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(
       std::max<std::int32_t>(FreeMemory(memory_), 0));
   const std::uint64_t text_bytes = std::min(text_file_->Size(), free_bytes);
-  text_.reserve(static_cast<size_t>(text_bytes));
-  paragraph_ends_.reserve(static_cast<size_t>(
+  paragraphs_.reserve(static_cast<size_t>(
       std::min(text_bytes, free_bytes / kLeastParagraphCharge)));
-  while (!text_file_->AtEnd() && FreeMemory(memory_) > kMemoryReserve) {
+  // A file this run wrote holds plain lines: they are used where the
+  // mapping puts them, which took half the time of reading them into a
+  // copy. Any other is read and copied, sized once from the file: grown
+  // by doubling, the text held its old block and the new one at once.
+  mapped_ = text_file_->MapPlainLines(kTextLineWidth);
+  if (!mapped_) text_.reserve(static_cast<size_t>(text_bytes));
+  size_t next = 0;
+  const auto at_end = [&] {
+    return mapped_ ? next == mapped_->lines() : text_file_->AtEnd();
+  };
+  while (!at_end() && FreeMemory(memory_) > kMemoryReserve) {
     CheckMemory(progress_, memory_);
     memory_.Allocate(kLineRecordBytes);  // the paragraph's first line
-    ReadParagraph();
+    if (mapped_) {
+      ReadMappedParagraph(next);
+    } else {
+      ReadParagraph();
+    }
     memory_.Allocate(kParagraphRecordBytes);
   }
+  loaded_ = mapped_ ? mapped_->text() : std::string_view(text_);
   const bool loaded = FreeMemory(memory_) > kMemoryReserve;
   if (loaded) {
     progress_.WriteLine();
@@ -100,7 +133,7 @@ void ParagraphStore::SeekParagraph(std::uint32_t n) {
     return;
   }
   const std::uint32_t after_last =
-      static_cast<std::uint32_t>(paragraph_ends_.size() + 1);
+      static_cast<std::uint32_t>(paragraphs_.size() + 1);
   current_ = std::min(n, after_last);
 }
 
@@ -147,11 +180,9 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
                                     std::string_view file_name) {
   if (slow_mode_) {
     WriteSlowParagraph(output);
-  } else if (current_ <= paragraph_ends_.size()) {
-    const std::uint32_t begin =
-        current_ == 1 ? 0 : paragraph_ends_[current_ - 2];
-    output.WriteLines(std::string_view(text_).substr(
-        begin, paragraph_ends_[current_ - 1] - begin));
+  } else if (current_ <= paragraphs_.size()) {
+    const Span span = paragraphs_[current_ - 1];
+    output.WriteLines(loaded_.substr(span.begin, span.end - span.begin));
   }
   WriteFooter(output, file_name);
 }

@@ -53,6 +53,7 @@ class ParagraphStore {
 
  private:
   void ReadParagraph();
+  void ReadMappedParagraph(size_t& next);
   void ForgetText();
   // Slow mode: the file offset where paragraph `n` (at least 1) starts, or
   // the end of the file when it has fewer paragraphs.
@@ -68,13 +69,19 @@ class ParagraphStore {
   std::optional<dos::DosTextReader> text_file_;
   bool slow_mode_ = false;
 
-  // Fast mode: the lines of every paragraph, each with its CR LF, without
-  // the closing blank lines, so that a paragraph is one write. Paragraph p
-  // spans [paragraph_ends_[p - 2], paragraph_ends_[p - 1]) (from 0 for
-  // p = 1); a number past the last one stands for the record that holds
-  // no paragraph.
+  // Fast mode: the loaded text, the mapped file or its copy in text_, and
+  // where each paragraph's lines lie in it: each line with its CR LF, the
+  // closing blank line left out, so that a paragraph is one write.
+  // Paragraph p is paragraphs_[p - 1]; a number past the last one stands
+  // for the record that holds no paragraph.
+  struct Span {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+  std::optional<dos::MappedLines> mapped_;
   std::string text_;
-  std::vector<std::uint32_t> paragraph_ends_;
+  std::string_view loaded_;
+  std::vector<Span> paragraphs_;
   std::uint32_t current_ = 1;
 
   // Slow mode: paragraph_starts_[p - 1] is where paragraph p starts.

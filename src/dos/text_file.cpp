@@ -12,6 +12,7 @@
 #include "dos/errno_map.h"
 #include "dos/host_calls.h"
 #include "dos/host_path.h"
+#include "dos/line_stops.h"
 #include "dos/process_signals.h"
 #include "dos/unfinished_file.h"
 #include "dos/write_all.h"
@@ -24,7 +25,6 @@ constexpr size_t kBufferSize = 64 * 1024;
 // After a seek only a little is read at first: a slow-mode paragraph is
 // short, and most seeks land far from the last one.
 constexpr size_t kFirstFillAfterSeek = 4 * 1024;
-constexpr char kCtrlZ = 0x1A;
 
 HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
   HostPath host = ResolveDosPath(dos_name);
@@ -122,20 +122,6 @@ bool DosTextReader::AtEnd() {
   const int c = Peek();
   return c < 0 || c == kCtrlZ;
 }
-
-namespace {
-
-// The first CR, LF or Ctrl-Z in [from, to), or `to`. All three lie below
-// every printable byte, so most bytes fail the first test.
-const char* FindLineStop(const char* from, const char* to) {
-  for (; from != to; ++from) {
-    const unsigned char c = static_cast<unsigned char>(*from);
-    if (c <= kCtrlZ && (c == '\r' || c == '\n' || c == kCtrlZ)) break;
-  }
-  return from;
-}
-
-}  // namespace
 
 void DosTextReader::ReadLine(ShortString& line) {
   std::string& text = line.mutable_str();

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dos/background_write.h"
+#include "dos/mapped_lines.h"
 #include "text/short_string.h"
 
 namespace korvada::dos {
@@ -40,6 +42,12 @@ class DosTextReader {
   // The size of the file when it was opened.
   std::uint64_t Size() const { return size_; }
   FileIdentity Identity() const { return identity_; }
+  // The whole file mapped into memory, if it holds only lines of at most
+  // `width` bytes each ended by CR LF; otherwise, or when the host cannot
+  // map it, nothing. The reader itself stays where it was.
+  std::optional<MappedLines> MapPlainLines(size_t width) const {
+    return MappedLines::Map(fd_, size_, width);
+  }
   // Goes to `offset` (0 is the start, as when the file is reopened). When
   // the caller knows how many bytes it will read from there, `expected`
   // makes the next read take just those (at most a buffer).

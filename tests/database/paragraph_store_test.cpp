@@ -183,6 +183,51 @@ TEST(ParagraphStore, ChargesEveryParagraphAndLine) {
   }
 }
 
+TEST(ParagraphStore, LoadsPlainLinesAndOthersAlike) {
+  // CR LF lines of up to 80 bytes are used in place from the mapped file;
+  // LF-only lines, longer ones and a missing last line end are read and
+  // copied. Both give the same charges, figures and paragraphs.
+  const std::string long_line = std::string(79, 'y') + "z";
+  const std::vector<std::string> texts = {
+      kThreeParagraphs, "A1\r\n\r\n\r\nB1\r\n\r\n", long_line + "\r\nB\r\n",
+      "A\r\n \t\r\n" + std::string(80, ' ') + "\r\nB\r\n\r\n", ""};
+  auto lf_only = [](std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+      text.erase(at, 1);
+    }
+    return text;
+  };
+  for (const std::string& plain : texts) {
+    std::string figures[2], written[2];
+    std::int64_t charged[2];
+    for (int k = 0; k < 2; ++k) {
+      ScopedTempDir dir;
+      WriteFile("KORVADA.TXT", k == 0 ? plain : lf_only(plain));
+      const RunSettings settings;
+      WorkMemory memory(1 << 20);
+      ParagraphStore store(settings, memory);
+      {
+        ConsoleCapture console;
+        EXPECT_TRUE(store.LoadText());
+        figures[k] = console.text();
+      }
+      charged[k] = memory.used();
+      dos::DosTextWriter output("OUT");
+      for (const std::uint32_t n : {1, 2, 3, 4}) {
+        store.SeekParagraph(n);
+        store.WriteParagraph(output, "F");
+      }
+      output.Close();
+      store.Close();
+      written[k] = ReadFile("OUT");
+    }
+    const std::string input = ::testing::PrintToString(plain);
+    EXPECT_EQ(figures[0], figures[1]) << input;
+    EXPECT_EQ(charged[0], charged[1]) << input;
+    EXPECT_EQ(written[0], written[1]) << input;
+  }
+}
+
 TEST(ParagraphStore, LoadsOnlyWhenMoreThan4096BytesStayFree) {
   // The whole three-paragraph text costs 1000 bytes: 8, then 360, 272, 360.
   // Capacities count beyond 100 bytes already in use when the load starts.

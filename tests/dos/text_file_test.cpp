@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,44 @@ TEST(DosTextReader, AppendLineAddsTheCutLineAfterWhatIsThere) {
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.AppendLine(text, 80), 0u);
   EXPECT_EQ(text, "kept:" + std::string(80, 'x') + "B");
+}
+
+TEST(DosTextReader, MapsOnlyPlainCrLfLines) {
+  struct Case {
+    std::string_view bytes;
+    size_t width;
+    bool plain;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\nBC\r\n\r\n", 2, true, {"A", "BC", ""}},
+      {"", 80, true, {}},
+      {"A\r\nBCD\r\n", 2, false, {}},  // a line past the width
+      {"A\r\nB", 80, false, {}},       // no line end at the end
+      {"A\nB\r\n", 80, false, {}},
+      {"A\rB\r\n", 80, false, {}},
+      {"A\r\r\n", 80, false, {}},
+      {"A\r\n\x1A", 80, false, {}},
+      {"A\x1A\r\n", 80, false, {}},
+      {std::string_view("N\0\t\xFF\r\n", 6),
+       80,
+       true,
+       {std::string("N\0\t\xFF", 4)}},
+  };
+  ScopedTempDir dir;
+  for (const Case& c : cases) {
+    WriteFile("in.txt", c.bytes);
+    const DosTextReader reader("in.txt");
+    const std::optional<MappedLines> mapped = reader.MapPlainLines(c.width);
+    ASSERT_EQ(mapped.has_value(), c.plain) << ::testing::PrintToString(c.bytes);
+    if (!mapped) continue;
+    Lines lines;
+    for (size_t i = 0; i < mapped->lines(); ++i) {
+      lines.emplace_back(mapped->line(i));
+    }
+    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(mapped->text(), c.bytes);
+  }
 }
 
 TEST(DosTextReader, ReadingAtTheEndGivesEmptyLines) {
