@@ -76,11 +76,12 @@ int main(int argc, char** argv) {
   int i = 2;
   std::vector<std::pair<std::string, size_t>> outputs;
   for (; i < argc && std::string(argv[i]) != "--"; ++i) {
-    const std::string spec = argv[i];
-    const size_t equals = spec.find('=');
-    if (equals == std::string::npos) Fail("bad output " + spec);
-    outputs.emplace_back(spec.substr(0, equals),
-                         std::strtoull(spec.c_str() + equals + 1, nullptr, 10));
+    const std::string output = argv[i];
+    const size_t equals = output.find('=');
+    if (equals == std::string::npos) Fail("bad output " + output);
+    outputs.emplace_back(
+        output.substr(0, equals),
+        std::strtoull(output.c_str() + equals + 1, nullptr, 10));
   }
   for (++i; i < argc; ++i) ReadDirectory(argv[i], buffer);
   for (size_t k = 0; k < outputs.size(); ++k) {
