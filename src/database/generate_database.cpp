@@ -2,9 +2,7 @@
 
 #include <deque>
 #include <exception>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "database/format.h"
 #include "database/index_record.h"
@@ -28,23 +26,20 @@ class ReferenceLookahead {
   ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store)
       : sorted_(sorted), store_(store) {}
 
-  // The next reference, or nothing after the last.
-  std::optional<SortedReference> Next() {
+  // The next reference, valid until the next call; null after the last.
+  const SortedReference* Next() {
+    if (taken_) queue_.pop_front();  // kept until now: no copy to hand out
     ReadAhead();
-    if (queue_.empty()) {
-      if (error_) std::rethrow_exception(error_);
-      return std::nullopt;
-    }
-    SortedReference reference = std::move(queue_.front());
-    queue_.pop_front();
-    return reference;
+    taken_ = !queue_.empty();
+    if (!taken_ && error_) std::rethrow_exception(error_);
+    return taken_ ? &queue_.front() : nullptr;
   }
 
  private:
   static constexpr size_t kMostAhead = 4096;
 
   void ReadAhead() {
-    while (!error_ && (queue_.empty() || (queue_.size() < kMostAhead &&
+    while (!error_ && (queue_.empty() || (queue_.size() <= kMostAhead &&
                                           store_.WantsMoreAhead()))) {
       try {
         if (sorted_.AtEnd()) return;
@@ -60,7 +55,8 @@ class ReferenceLookahead {
   dos::DosTextReader& sorted_;
   ParagraphStore& store_;
   ShortString line_{ShortString::kMaxCapacity};
-  std::deque<SortedReference> queue_;
+  std::deque<SortedReference> queue_;  // its front was handed out if taken_
+  bool taken_ = false;
   std::exception_ptr error_;
 };
 
@@ -72,7 +68,7 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
   ReferenceLookahead references(sorted, store);
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
-  while (const std::optional<SortedReference> next = references.Next()) {
+  while (const SortedReference* next = references.Next()) {
     const SortedReference& reference = *next;
     if (first || reference.keyword != previous) {
       output.WriteLine(kRecordEnd);

@@ -22,18 +22,16 @@ namespace korvada {
 template <typename Output, typename Console>
 void WriteIndexRecord(const Console& progress, dos::DosTextReader& sorted,
                       Output& output) {
-  const auto first_char = [](const ShortString& s) {
-    return s.view().substr(0, 1);
-  };
+  const auto first_char = [](std::string_view s) { return s.substr(0, 1); };
   output.WriteLine(kIndexKey);
   progress.Write("INDEX ");
   ShortString line(ShortString::kMaxCapacity);
-  ShortString previous(ShortString::kMaxCapacity);
+  std::string previous;
   bool first = true;
   int column = 0;
   while (!sorted.AtEnd()) {
     sorted.ReadLine(line);
-    const ShortString keyword = ParseSortedLine(line.view()).keyword;
+    const std::string_view keyword = SortedKeyword(line.view());
     if (!first && keyword == previous) continue;
     if (first || first_char(keyword) != first_char(previous)) {
       output.WriteLine();
@@ -42,14 +40,14 @@ void WriteIndexRecord(const Console& progress, dos::DosTextReader& sorted,
       progress.Write(".");
       column = kGroupIndent;
     }
-    if (TrimmedLength(keyword.view()) + column + 1 >= kIndexLineLimit) {
+    if (TrimmedLength(keyword) + column + 1 >= kIndexLineLimit) {
       output.WriteLine();
       output.Write(kContinuationIndent);
       column = kGroupIndent;
     }
-    output.Write(keyword.view());
+    output.Write(keyword);
     output.Write(" ");
-    column += keyword.length() + 1;
+    column += static_cast<int>(keyword.size()) + 1;
     previous = keyword;
     first = false;
   }

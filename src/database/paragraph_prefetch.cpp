@@ -22,27 +22,16 @@ ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads) {
   for (int i = 0; i < threads; ++i) {
     readers_.push_back(std::make_unique<dos::DosTextReader>(dos_name));
   }
-  try {
-    for (auto& reader : readers_) {
-      threads_.emplace_back([this, text = reader.get()] { Work(*text); });
-    }
-  } catch (...) {
-    Stop();
-    throw;
-  }
+  workers_.Start(threads,
+                 [this](int i) { Work(*readers_[static_cast<size_t>(i)]); });
 }
 
-ParagraphPrefetch::~ParagraphPrefetch() { Stop(); }
-
-void ParagraphPrefetch::Stop() {
+void ParagraphPrefetch::RequestStop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
 }
 
 void ParagraphPrefetch::Announce(std::uint64_t start, std::uint64_t size) {

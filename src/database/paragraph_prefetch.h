@@ -8,12 +8,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "dos/text_file.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"
+#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -42,8 +42,6 @@ class ParagraphPrefetch {
  public:
   // Opens `dos_name` once per worker.
   ParagraphPrefetch(std::string_view dos_name, int threads);
-  // Stops and joins the workers; never raises.
-  ~ParagraphPrefetch();
   ParagraphPrefetch(const ParagraphPrefetch&) = delete;
   ParagraphPrefetch& operator=(const ParagraphPrefetch&) = delete;
 
@@ -81,12 +79,11 @@ class ParagraphPrefetch {
   };
 
   void Submit();
-  void Stop();
+  void RequestStop();
   void Work(dos::DosTextReader& text);
   static void Fill(Batch& batch, dos::DosTextReader& text);
 
   std::vector<std::unique_ptr<dos::DosTextReader>> readers_;
-  std::vector<std::thread> threads_;
   // Guards the queue, the done flags and stopping_.
   std::mutex mutex_;
   std::condition_variable work_ready_;
@@ -100,6 +97,9 @@ class ParagraphPrefetch {
   bool last_open_ = false;
   std::uint64_t bytes_ahead_ = 0;
   size_t paragraphs_ahead_ = 0;
+
+  // Last: stopped and joined before the rest goes.
+  WorkerThreads workers_{[this] { RequestStop(); }};
 };
 
 }  // namespace korvada

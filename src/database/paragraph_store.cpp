@@ -110,6 +110,12 @@ bool ParagraphStore::LoadText() {
 }
 
 std::uint64_t ParagraphStore::SlowParagraphStart(std::uint32_t n) {
+  if (mapped_) {
+    // The text loaded (and left idle by -s) is the file itself: where its
+    // paragraphs start is known without a scan.
+    return n <= paragraphs_.size() ? paragraphs_[n - 1].begin
+                                   : mapped_->text().size();
+  }
   if (n <= paragraph_starts_.size()) return paragraph_starts_[n - 1];
   if (end_offset_) return *end_offset_;
   // Each byte of the file is scanned once over the whole run.

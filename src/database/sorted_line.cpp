@@ -80,4 +80,9 @@ SortedReference ParseSortedLine(std::string_view line) {
   return reference;
 }
 
+std::string_view SortedKeyword(std::string_view line) {
+  std::uint8_t pos = 1;
+  return ExtractWord(line, " ", pos);
+}
+
 }  // namespace korvada

@@ -19,5 +19,8 @@ struct SortedReference {
 // a field past the end of the line is taken from its start again. A number
 // that does not parse gives 1; the file index keeps its low 16 bits.
 SortedReference ParseSortedLine(std::string_view line);
+// The keyword field alone, as ParseSortedLine finds it, as a view into
+// `line`.
+std::string_view SortedKeyword(std::string_view line);
 
 }  // namespace korvada

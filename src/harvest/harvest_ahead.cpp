@@ -14,26 +14,15 @@ HarvestAhead::HarvestAhead(std::vector<std::string> names, HarvestRules rules,
                            int threads)
     : names_(std::move(names)), rules_(std::move(rules)) {
   done_.resize(names_.size());
-  try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  } catch (...) {
-    Stop();
-    throw;
-  }
+  workers_.Start(threads, [this](int) { Work(); });
 }
 
-HarvestAhead::~HarvestAhead() { Stop(); }
-
-void HarvestAhead::Stop() {
+void HarvestAhead::RequestStop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
-  threads_.clear();
 }
 
 FileHarvest HarvestAhead::Take(size_t i) {

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harvest/file_harvest.h"
+#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -18,8 +18,6 @@ namespace korvada {
 class HarvestAhead {
  public:
   HarvestAhead(std::vector<std::string> names, HarvestRules rules, int threads);
-  // Stops and joins the workers; never raises.
-  ~HarvestAhead();
   HarvestAhead(const HarvestAhead&) = delete;
   HarvestAhead& operator=(const HarvestAhead&) = delete;
 
@@ -28,12 +26,11 @@ class HarvestAhead {
   FileHarvest Take(size_t i);
 
  private:
-  void Stop();
+  void RequestStop();
   void Work();
 
   const std::vector<std::string> names_;
   const HarvestRules rules_;
-  std::vector<std::thread> threads_;
   // Guards everything below.
   std::mutex mutex_;
   std::condition_variable work_ready_;
@@ -42,6 +39,8 @@ class HarvestAhead {
   size_t next_ = 0;   // the next file for a worker
   size_t taken_ = 0;  // the files taken so far
   bool stopping_ = false;
+  // Last: stopped and joined before the rest goes.
+  WorkerThreads workers_{[this] { RequestStop(); }};
 };
 
 }  // namespace korvada

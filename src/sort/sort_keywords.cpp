@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -47,17 +48,22 @@ void RunAtOnce(size_t count, Job job) {
 void SortKeyArray::Reserve(std::uint64_t file_bytes) {
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(
       std::max<std::int64_t>(memory_.capacity() - memory_.used(), 0));
-  text_.reserve(static_cast<size_t>(std::min(file_bytes, free_bytes)));
+  if (in_place_.data() == nullptr) {
+    text_.reserve(static_cast<size_t>(std::min(file_bytes, free_bytes)));
+  }
   keys_.reserve(
       static_cast<size_t>(std::min(file_bytes, free_bytes / kKeyNodeBytes)));
 }
 
 void SortKeyArray::InsertKey(std::string_view key) {
   memory_.Allocate(KeyNodeBytes(static_cast<std::int64_t>(key.size())));
-  keys_.push_back(KeySlice{PrefixOf(key),
-                           static_cast<std::uint32_t>(text_.size()),
+  const bool in_place = in_place_.data() != nullptr;
+  const size_t offset = in_place
+                            ? static_cast<size_t>(key.data() - in_place_.data())
+                            : text_.size();
+  keys_.push_back(KeySlice{PrefixOf(key), static_cast<std::uint32_t>(offset),
                            static_cast<std::uint8_t>(key.size())});
-  text_.append(key);
+  if (!in_place) text_.append(key);
 }
 
 void SortKeyArray::SortKeys() {
@@ -100,13 +106,25 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
   // one buffer late ends the run as it would have.
   if (!progress.Shows()) sorted.WriteBehind();
 
-  SortKeyArray keys(memory);
+  // The run's own KEYWORDS.TXT holds plain lines: the keys are used where
+  // a mapping puts them, without reading them into a copy. Any other file
+  // is read line by line.
+  const std::optional<dos::MappedLines> mapped =
+      references.MapPlainLines(ShortString::kMaxCapacity);
+  SortKeyArray keys(memory, mapped ? mapped->text() : std::string_view());
   keys.Reserve(references.Size());
-  ShortString line(ShortString::kMaxCapacity);
-  while (!references.AtEnd()) {
-    references.ReadLine(line);
-    keys.InsertKey(line.view());
-    CheckMemory(progress, memory);
+  if (mapped) {
+    for (size_t i = 0; i < mapped->lines(); ++i) {
+      keys.InsertKey(mapped->line(i));
+      CheckMemory(progress, memory);
+    }
+  } else {
+    ShortString line(ShortString::kMaxCapacity);
+    while (!references.AtEnd()) {
+      references.ReadLine(line);
+      keys.InsertKey(line.view());
+      CheckMemory(progress, memory);
+    }
   }
   progress.WriteLine("Writing sorted keywords...");
   keys.WriteSorted([&](std::string_view key) { sorted.WriteLine(key); });

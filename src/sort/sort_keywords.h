@@ -28,13 +28,17 @@ static_assert(sizeof(KeySlice) == 12);
 // equal, at O(n log n) without deep recursion.
 class SortKeyArray {
  public:
-  explicit SortKeyArray(WorkMemory& memory) : memory_(memory) {}
+  // Keys are copied into the array's own text, or, given `in_place`, used
+  // where they lie in it; it must then outlive the array.
+  explicit SortKeyArray(WorkMemory& memory, std::string_view in_place = {})
+      : memory_(memory), in_place_(in_place) {}
 
   // Room for the keys of a file of `file_bytes`: at most that many bytes
   // and, since each key is charged 32 bytes or more, at most what the free
   // work memory can pay for. Pages that stay unused cost nothing.
   void Reserve(std::uint64_t file_bytes);
   // Adds a key; ends the run with error 203 when its node does not fit.
+  // A key given in place must lie in the text given to the constructor.
   void InsertKey(std::string_view key);
   // Calls `write` with every distinct key in ascending order.
   template <typename Write>
@@ -42,12 +46,16 @@ class SortKeyArray {
   size_t size() const { return keys_.size(); }
 
  private:
+  std::string_view Text() const {
+    return in_place_.data() != nullptr ? in_place_ : std::string_view(text_);
+  }
   std::string_view View(const KeySlice& key) const {
-    return std::string_view(text_).substr(key.offset, key.length);
+    return Text().substr(key.offset, key.length);
   }
   void SortKeys();
 
   WorkMemory& memory_;
+  const std::string_view in_place_;
   std::string text_;
   std::vector<KeySlice> keys_;
 };

@@ -97,6 +97,7 @@ TEST(ParseSortedLine, AgreesWithTheWalkOnRandomLines) {
     const SortedReference got = ParseSortedLine(line);
     const SortedReference expected = ByTheWalk(line);
     ASSERT_EQ(got.keyword, expected.keyword) << line;
+    ASSERT_EQ(SortedKeyword(line), expected.keyword.view()) << line;
     ASSERT_EQ(got.dateCode, expected.dateCode) << line;
     ASSERT_EQ(got.fileIndex, expected.fileIndex) << line;
     ASSERT_EQ(got.paragraphNo, expected.paragraphNo) << line;

@@ -95,10 +95,16 @@ TEST(SortKeywords, AgreesWithAByteOrderedSetOnRandomLines) {
   };
   const std::set<std::string, decltype(less)> expected(lines.begin(),
                                                        lines.end(), less);
-  ScopedTempDir dir;
-  EXPECT_EQ(
-      SortedFrom(DosLines(lines)),
-      DosLines(std::vector<std::string>(expected.begin(), expected.end())));
+  const std::string sorted =
+      DosLines(std::vector<std::string>(expected.begin(), expected.end()));
+  // CR LF lines are sorted where they lie in the mapped file, LF-only ones
+  // read and copied: the same either way.
+  std::string lf_only;
+  for (const std::string& line : lines) lf_only += line + "\n";
+  for (const std::string& input : {DosLines(lines), lf_only}) {
+    ScopedTempDir dir;
+    EXPECT_EQ(SortedFrom(input), sorted) << (input == lf_only ? "LF" : "CR LF");
+  }
 }
 
 TEST(SortKeywords, ThirtyThousandEqualLinesGiveOne) {
