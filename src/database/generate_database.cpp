@@ -17,26 +17,55 @@ namespace korvada {
 
 namespace {
 
-// The record pass's references, read from KEYWORDS.SRT ahead of their use
-// and announced to the store, which in slow mode reads their paragraphs on
-// other threads. A failed read is raised where the reference would have
-// been read.
+// The record pass's references in their order. From a KEYWORDS.SRT of
+// plain lines they are split where its mapping puts them; from any other
+// they are read ahead of their use and copied. In slow mode each is
+// announced to the store ahead, which reads their paragraphs on other
+// threads. A failed read is raised where the reference would have been
+// read.
 class ReferenceLookahead {
  public:
   ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store)
-      : sorted_(sorted), store_(store) {}
+      : sorted_(sorted),
+        store_(store),
+        mapped_(sorted.MapPlainLines(ShortString::kMaxCapacity)) {}
 
   // The next reference, valid until the next call; null after the last.
-  const SortedReference* Next() {
+  const SortedFields* Next() {
+    if (mapped_) {
+      if (next_line_ == mapped_->lines()) return nullptr;
+      current_ = SplitSortedLine(mapped_->line(next_line_));
+      // Announced before it is written, as every one after it.
+      if (announced_line_ == next_line_) {
+        store_.Announce(current_.paragraphNo);
+        ++announced_line_;
+      }
+      ++next_line_;
+      AnnounceMapped();
+      return &current_;
+    }
     if (taken_) queue_.pop_front();  // kept until now: no copy to hand out
     ReadAhead();
     taken_ = !queue_.empty();
     if (!taken_ && error_) std::rethrow_exception(error_);
-    return taken_ ? &queue_.front() : nullptr;
+    if (!taken_) return nullptr;
+    const SortedReference& front = queue_.front();
+    current_ = SortedFields{front.keyword.view(), front.dateCode.view(),
+                            front.fileIndex, front.paragraphNo};
+    return &current_;
   }
 
  private:
   static constexpr size_t kMostAhead = 4096;
+
+  void AnnounceMapped() {
+    while (announced_line_ < mapped_->lines() &&
+           announced_line_ - next_line_ < kMostAhead &&
+           store_.WantsMoreAhead()) {
+      store_.Announce(
+          SplitSortedLine(mapped_->line(announced_line_++)).paragraphNo);
+    }
+  }
 
   void ReadAhead() {
     while (!error_ && (queue_.empty() || (queue_.size() <= kMostAhead &&
@@ -54,10 +83,14 @@ class ReferenceLookahead {
 
   dos::DosTextReader& sorted_;
   ParagraphStore& store_;
+  const std::optional<dos::MappedLines> mapped_;
+  size_t next_line_ = 0;       // mapped: the next to hand out
+  size_t announced_line_ = 0;  // mapped: the next to announce
   ShortString line_{ShortString::kMaxCapacity};
   std::deque<SortedReference> queue_;  // its front was handed out if taken_
   bool taken_ = false;
   std::exception_ptr error_;
+  SortedFields current_;
 };
 
 void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
@@ -68,13 +101,13 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
   ReferenceLookahead references(sorted, store);
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
-  while (const SortedReference* next = references.Next()) {
-    const SortedReference& reference = *next;
-    if (first || reference.keyword != previous) {
+  while (const SortedFields* next = references.Next()) {
+    const SortedFields& reference = *next;
+    if (first || reference.keyword != previous.view()) {
       output.WriteLine(kRecordEnd);
       progress.WriteLine();
-      output.WriteLine(reference.keyword.view());
-      progress.Write(reference.keyword.view());
+      output.WriteLine(reference.keyword);
+      progress.Write(reference.keyword);
       progress.Write(" ");
       previous = reference.keyword;
       first = false;

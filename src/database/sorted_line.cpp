@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <optional>
-#include <utility>
 
 #include "text/number.h"
 #include "text/string_ops.h"
@@ -38,7 +37,7 @@ std::optional<std::uint32_t> PlainNumber(std::string_view text) {
 // The line every run writes: four fields split by single spaces, the
 // numbers plain decimal. Its fields are those the ExtractWord walk finds.
 // A line of any other shape gives nothing and takes the walk.
-std::optional<SortedReference> ParsePlainLine(std::string_view line) {
+std::optional<SortedFields> SplitPlainLine(std::string_view line) {
   if (line.size() > ShortString::kMaxCapacity) return std::nullopt;
   size_t ends[3];
   size_t from = 0;
@@ -52,31 +51,41 @@ std::optional<SortedReference> ParsePlainLine(std::string_view line) {
   const std::optional<std::uint32_t> paragraph_no =
       PlainNumber(line.substr(ends[2] + 1));
   if (!file_index || !paragraph_no) return std::nullopt;
-  SortedReference reference;
-  reference.keyword.Assign(line.substr(0, ends[0]));
-  reference.dateCode.Assign(line.substr(ends[0] + 1, ends[1] - ends[0] - 1));
-  reference.fileIndex = static_cast<std::uint16_t>(*file_index & 0xFFFF);
-  reference.paragraphNo = *paragraph_no;
-  return reference;
+  SortedFields fields;
+  fields.keyword = line.substr(0, ends[0]);
+  fields.dateCode = line.substr(ends[0] + 1, ends[1] - ends[0] - 1);
+  fields.fileIndex = static_cast<std::uint16_t>(*file_index & 0xFFFF);
+  fields.paragraphNo = *paragraph_no;
+  return fields;
 }
 
 }  // namespace
 
-SortedReference ParseSortedLine(std::string_view line) {
-  // Parsed twice per reference: the usual shape at once, the rest by the
+SortedFields SplitSortedLine(std::string_view line) {
+  // Split twice per reference: the usual shape at once, the rest by the
   // walk, on views into the line.
-  if (std::optional<SortedReference> plain = ParsePlainLine(line)) {
-    return *std::move(plain);
+  if (const std::optional<SortedFields> plain = SplitPlainLine(line)) {
+    return *plain;
   }
-  SortedReference reference;
+  SortedFields fields;
   std::uint8_t pos = 1;
-  reference.keyword.Assign(ExtractWord(line, " ", pos));
-  reference.dateCode.Assign(ExtractWord(line, " ", pos));
+  fields.keyword = ExtractWord(line, " ", pos);
+  fields.dateCode = ExtractWord(line, " ", pos);
   const std::string_view file_index = ExtractWord(line, " ", pos);
   const std::string_view paragraph_no = ExtractWord(line, " ", pos);
-  reference.fileIndex =
+  fields.fileIndex =
       static_cast<std::uint16_t>(NumberOrOne(file_index) & 0xFFFF);
-  reference.paragraphNo = ParagraphNumberOrOne(paragraph_no);
+  fields.paragraphNo = ParagraphNumberOrOne(paragraph_no);
+  return fields;
+}
+
+SortedReference ParseSortedLine(std::string_view line) {
+  const SortedFields fields = SplitSortedLine(line);
+  SortedReference reference;
+  reference.keyword.Assign(fields.keyword);
+  reference.dateCode.Assign(fields.dateCode);
+  reference.fileIndex = fields.fileIndex;
+  reference.paragraphNo = fields.paragraphNo;
   return reference;
 }
 

@@ -54,12 +54,19 @@ struct Generated {
   std::int64_t memory_used;
 };
 
+// The lines, each ended by LF alone: a file read line by line, not mapped.
+std::string UnixLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 // Runs the writer on kText and `sorted` in the current directory.
 Generated Generate(const std::vector<std::string>& sorted,
                    bool slow_option = false, std::int64_t capacity = 1 << 20,
-                   bool quiet = false) {
+                   bool quiet = false, bool unix_sorted = false) {
   WriteFile("KORVADA.TXT", kText);
-  WriteFile("KEYWORDS.SRT", DosLines(sorted));
+  WriteFile("KEYWORDS.SRT", unix_sorted ? UnixLines(sorted) : DosLines(sorted));
   FileTable table;
   table.Add("ARRLDXB\\ARLD045.TXT");
   table.Add("OPDX\\OPDX123.TXT");
@@ -128,9 +135,14 @@ TEST(GenerateDatabase, WritesEveryReferencedParagraphInBothModes) {
   };
   for (const Case& c : cases) {
     for (const bool slow : {false, true}) {
-      ScopedTempDir dir;
-      EXPECT_EQ(Generate(c.sorted, slow).database, c.database)
-          << c.what << (slow ? " (slow)" : " (fast)");
+      for (const bool unix_sorted : {false, true}) {
+        ScopedTempDir dir;
+        EXPECT_EQ(
+            Generate(c.sorted, slow, 1 << 20, false, unix_sorted).database,
+            c.database)
+            << c.what << (slow ? " (slow)" : " (fast)")
+            << (unix_sorted ? ", LF-only KEYWORDS.SRT" : "");
+      }
     }
   }
 }
