@@ -188,7 +188,9 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
     WriteSlowParagraph(output);
   } else if (current_ <= paragraphs_.size()) {
     const Span span = paragraphs_[current_ - 1];
-    output.WriteLines(loaded_.substr(span.begin, span.end - span.begin));
+    // The loaded text stays in place until the store is destroyed, after
+    // the output is closed.
+    output.WriteKeptLines(loaded_.substr(span.begin, span.end - span.begin));
   }
   WriteFooter(output, file_name);
 }

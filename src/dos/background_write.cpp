@@ -2,59 +2,98 @@
 
 #include <cerrno>
 
-#include "dos/write_all.h"
-
 namespace korvada::dos {
 
+namespace {
+// One thread writes while the others put kept bytes in place: copying
+// scattered paragraphs took longer than writing them.
+constexpr int kThreads = 3;
+constexpr size_t kMostWaiting = 2 * kThreads;
+}  // namespace
+
 BackgroundWrite::BackgroundWrite() {
-  thread_ = std::thread([this] { Work(); });
+  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 BackgroundWrite::~BackgroundWrite() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return !busy_; });
+    changed_.wait(lock, [&] { return written_ == started_; });
     stopping_ = true;
   }
-  started_.notify_one();
-  thread_.join();
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
-void BackgroundWrite::Start(int fd, std::string& buffer) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    bytes_.clear();
-    bytes_.swap(buffer);
-    fd_ = fd;
-    busy_ = true;
+bool BackgroundWrite::FailedLocked() const {
+  if (failed_) errno = error_number_;
+  return failed_;
+}
+
+bool BackgroundWrite::Start(int fd, std::string& buffer,
+                            std::vector<KeptBytes>& kept) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock,
+                [&] { return failed_ || waiting_.size() < kMostWaiting; });
+  if (FailedLocked()) {
+    buffer.clear();
+    kept.clear();
+    return false;
   }
-  started_.notify_one();
+  Block block{started_++, fd, {}, {}};
+  block.bytes.swap(buffer);
+  block.kept.swap(kept);
+  if (!spare_.empty()) {
+    buffer.swap(spare_.back().bytes);
+    kept.swap(spare_.back().kept);
+    spare_.pop_back();
+    buffer.clear();
+    kept.clear();
+  }
+  waiting_.push_back(std::move(block));
+  lock.unlock();
+  changed_.notify_all();
+  return true;
 }
 
 bool BackgroundWrite::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return !busy_; });
-  if (failed_) errno = error_number_;
-  return !failed_;
+  changed_.wait(lock, [&] { return written_ == started_; });
+  return !FailedLocked();
 }
 
 void BackgroundWrite::Work() {
+  std::string assembled;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    started_.wait(lock, [&] { return busy_ || stopping_; });
-    if (!busy_) return;
-    // Unlocked while writing: the caller fills its next buffer meanwhile
-    // and only waits under the lock.
+    changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+    if (waiting_.empty()) return;
+    Block block = std::move(waiting_.front());
+    waiting_.pop_front();
+    const bool skip = failed_;
+    changed_.notify_all();  // room for another
+    // Unlocked while copying and writing: the caller fills its next buffer
+    // meanwhile and only waits under the lock.
     lock.unlock();
-    const bool written = failed_ || WriteAll(fd_, bytes_);
-    const int error_number = errno;
-    lock.lock();
-    if (!written && !failed_) {
-      failed_ = true;
-      error_number_ = error_number;
+    if (!skip && !block.kept.empty()) {
+      Assemble(block.bytes, block.kept, assembled);
     }
-    busy_ = false;
-    done_.notify_all();
+    const std::string& bytes = block.kept.empty() ? block.bytes : assembled;
+    lock.lock();
+    changed_.wait(lock, [&] { return written_ == block.number; });
+    if (!failed_) {
+      lock.unlock();
+      const bool written = WriteAll(block.fd, bytes);
+      const int error_number = errno;
+      lock.lock();
+      if (!written) {
+        failed_ = true;
+        error_number_ = error_number;
+      }
+    }
+    ++written_;
+    spare_.push_back(std::move(block));
+    changed_.notify_all();
   }
 }
 

@@ -1,44 +1,61 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "dos/write_all.h"
 
 namespace korvada::dos {
 
-// Writes one buffer at a time on a thread of its own, so that the host's
-// copy of a full buffer overlaps the filling of the next.
+// Writes buffers on threads of their own, in the order they were started,
+// so that the host's copy of a full buffer overlaps the filling of the
+// next. Kept bytes that go among a buffer's bytes are copied in beside it
+// on those threads, several buffers at once; the writes stay one at a
+// time.
 class BackgroundWrite {
  public:
   BackgroundWrite();
-  // Waits for the write under way; never raises.
+  // Waits for the writes under way; never raises.
   ~BackgroundWrite();
   BackgroundWrite(const BackgroundWrite&) = delete;
   BackgroundWrite& operator=(const BackgroundWrite&) = delete;
 
-  // Takes the bytes of `buffer`, leaving it empty (with the capacity of an
-  // earlier buffer), and writes them to `fd`. REQUIRES: Wait() since the
-  // last Start.
-  void Start(int fd, std::string& buffer);
-  // Waits until the write under way, if any, is done. False when a write
-  // failed; `errno` then tells why.
+  // Takes the bytes of `buffer` and the kept bytes to go among them,
+  // leaving both empty (with the capacity of earlier ones), to be written
+  // to `fd` as one write after every buffer started before. Waits while
+  // a few buffers are already waiting. False when an earlier write failed
+  // (`errno` then tells why); the buffer is then dropped.
+  bool Start(int fd, std::string& buffer, std::vector<KeptBytes>& kept);
+  // Waits until every write started is done. False when one failed.
   bool Wait();
 
  private:
+  struct Block {
+    std::uint64_t number;
+    int fd;
+    std::string bytes;
+    std::vector<KeptBytes> kept;
+  };
+
   void Work();
+  bool FailedLocked() const;
 
   std::mutex mutex_;
-  std::condition_variable started_;
-  std::condition_variable done_;
-  std::string bytes_;  // the buffer being written
-  int fd_ = -1;
-  bool busy_ = false;
+  std::condition_variable changed_;
+  std::deque<Block> waiting_;
+  std::vector<Block> spare_;   // written blocks, for their capacity
+  std::uint64_t started_ = 0;  // blocks started so far
+  std::uint64_t written_ = 0;  // blocks written (or dropped) so far
   bool stopping_ = false;
   bool failed_ = false;
   int error_number_ = 0;
-  // Last: it starts once everything it uses is built.
-  std::thread thread_;
+  // Last: they start once everything they use is built.
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace korvada::dos

@@ -217,31 +217,38 @@ void DosTextWriter::WriteBehind() {
   if (!behind_) behind_ = std::make_unique<BackgroundWrite>();
 }
 
+void DosTextWriter::DropBuffer() {
+  buffer_.clear();
+  kept_.clear();
+  kept_size_ = 0;
+}
+
 void DosTextWriter::HandOverBuffer() {
   if (!behind_) {
     FlushBuffer();
     return;
   }
-  if (!behind_->Wait()) {
-    buffer_.clear();
+  kept_size_ = 0;
+  if (!behind_->Start(fd_, buffer_, kept_)) {
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
-  behind_->Start(fd_, buffer_);
 }
 
 void DosTextWriter::FlushBuffer() {
   if (behind_ && !behind_->Wait()) {
-    buffer_.clear();
+    DropBuffer();
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
-  const bool written = WriteAll(fd_, buffer_);
-  buffer_.clear();
+  std::string assembled;
+  if (!kept_.empty()) Assemble(buffer_, kept_, assembled);
+  const bool written = WriteAll(fd_, kept_.empty() ? buffer_ : assembled);
+  DropBuffer();
   if (!written) RaiseWriteError(name_);
 }
 
 void DosTextWriter::Write(std::string_view text) {
   buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) HandOverBuffer();
+  if (Pending() >= kBufferSize) HandOverBuffer();
 }
 
 void DosTextWriter::WriteLine(std::string_view text) {
@@ -263,13 +270,29 @@ size_t PieceEndFrom(std::string_view lines, size_t from) {
 }  // namespace
 
 void DosTextWriter::WriteLines(std::string_view lines) {
-  while (buffer_.size() + lines.size() >= kBufferSize) {
-    const size_t end = PieceEndFrom(lines, kBufferSize - buffer_.size());
-    buffer_.append(lines.substr(0, end));
+  AddLines(lines, /*kept=*/false);
+}
+
+void DosTextWriter::WriteKeptLines(std::string_view lines) {
+  AddLines(lines, /*kept=*/behind_ != nullptr);
+}
+
+void DosTextWriter::AddLines(std::string_view lines, bool kept) {
+  const auto add = [&](std::string_view piece) {
+    if (!kept) {
+      buffer_.append(piece);
+    } else if (!piece.empty()) {
+      kept_.push_back(KeptBytes{buffer_.size(), piece});
+      kept_size_ += piece.size();
+    }
+  };
+  while (Pending() + lines.size() >= kBufferSize) {
+    const size_t end = PieceEndFrom(lines, kBufferSize - Pending());
+    add(lines.substr(0, end));
     HandOverBuffer();
     lines.remove_prefix(end);
   }
-  buffer_.append(lines);
+  add(lines);
 }
 
 void DosTextWriter::Close() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/background_write.h"
 #include "dos/mapped_lines.h"
@@ -95,9 +96,13 @@ class DosTextWriter {
   // WriteLine would write them one by one: the buffer is flushed at the
   // same points, so a reader of the file sees it grow as before.
   void WriteLines(std::string_view lines);
-  // From now on a full buffer is written on a thread of its own while the
-  // next one fills. A failed write then ends the run at the next full
-  // buffer or at Close, one buffer late: for runs that show nothing
+  // As WriteLines, for bytes the caller keeps unchanged where they are
+  // until Close or the writer's end: a writer writing behind copies them on
+  // its own threads.
+  void WriteKeptLines(std::string_view lines);
+  // From now on full buffers are written on threads of their own while
+  // the next ones fill. A failed write then ends the run at a later full
+  // buffer or at Close, a few buffers late: for runs that show nothing
   // meanwhile.
   void WriteBehind();
   void Close();
@@ -106,6 +111,10 @@ class DosTextWriter {
   // A full buffer: written, or handed to the background write.
   void HandOverBuffer();
   void FlushBuffer();
+  void AddLines(std::string_view lines, bool kept);
+  void DropBuffer();
+  // The bytes written since the last flush, kept ones included.
+  size_t Pending() const { return buffer_.size() + kept_size_; }
   void RemoveUnfinished();
 
   std::string name_;
@@ -115,6 +124,8 @@ class DosTextWriter {
   int fd_ = -1;
   int kept_mode_ = -1;  // kReplace: the permissions of the file replaced
   std::string buffer_;
+  std::vector<KeptBytes> kept_;  // to go among buffer_'s bytes
+  size_t kept_size_ = 0;
   std::unique_ptr<BackgroundWrite> behind_;
 };
 

@@ -20,4 +20,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void Assemble(std::string_view buffer, const std::vector<KeptBytes>& kept,
+              std::string& out) {
+  out.clear();
+  size_t from = 0;
+  for (const KeptBytes& piece : kept) {
+    out.append(buffer.substr(from, piece.at - from));
+    out.append(piece.bytes);
+    from = piece.at;
+  }
+  out.append(buffer.substr(from));
+}
+
 }  // namespace korvada::dos

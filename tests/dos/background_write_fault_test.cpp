@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "dos/dos_error.h"
 #include "dos/fault_seam.h"
@@ -18,23 +19,37 @@ using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
 
 TEST(WriteBehind, WritesTheSameBytes) {
-  ScopedTempDir dir;
-  std::string expected;
-  {
-    DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
-    writer.WriteBehind();
-    for (int i = 0; i < 50000; ++i) {
-      const std::string line = "line " + std::to_string(i);
-      writer.WriteLine(line);
-      writer.WriteLines(line + "\r\n" + line + "\r\n");
-      expected += line + "\r\n" + line + "\r\n" + line + "\r\n";
+  // Kept lines go among the writer's own bytes on other threads, several
+  // buffers at a time; some are longer than a buffer and are split.
+  std::vector<std::string> kept;
+  for (int i = 0; i < 2000; ++i) {
+    std::string lines;
+    for (int n = 0; n < i % 7 * (i % 100 == 0 ? 400 : 1); ++n) {
+      lines += "kept " + std::to_string(i) + " " + std::to_string(n) + "\r\n";
     }
-    writer.Close();
+    kept.push_back(lines);
   }
-  EXPECT_EQ(ReadFile("OUT.FUL"), expected);
+  for (const bool behind : {false, true}) {
+    ScopedTempDir dir;
+    std::string expected;
+    {
+      DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+      if (behind) writer.WriteBehind();
+      for (int i = 0; i < 50000; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        writer.WriteLine(line);
+        writer.WriteLines(line + "\r\n" + line + "\r\n");
+        const std::string& lines = kept[static_cast<size_t>(i) % kept.size()];
+        writer.WriteKeptLines(lines);
+        expected += line + "\r\n" + line + "\r\n" + line + "\r\n" + lines;
+      }
+      writer.Close();
+    }
+    EXPECT_EQ(ReadFile("OUT.FUL"), expected) << behind;
+  }
 }
 
-TEST(WriteBehind, AFailedWriteEndsTheRunAtTheNextBufferOrClose) {
+TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
   // Writes of 100 KiB: the first fills a buffer and is handed over; the
   // second or Close finds that it failed.
   for (const int writes : {1, 2}) {
