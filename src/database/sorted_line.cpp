@@ -39,12 +39,15 @@ std::optional<std::uint32_t> PlainNumber(std::string_view text) {
 // A line of any other shape gives nothing and takes the walk.
 std::optional<SortedFields> SplitPlainLine(std::string_view line) {
   if (line.size() > ShortString::kMaxCapacity) return std::nullopt;
+  // One pass over the short line: a search per field cost more.
   size_t ends[3];
-  size_t from = 0;
-  for (size_t& end : ends) {
-    end = line.find(' ', from);
-    if (end == std::string_view::npos || end == from) return std::nullopt;
-    from = end + 1;
+  size_t found = 0;
+  for (size_t i = 0; i < line.size() && found < 3; ++i) {
+    if (line[i] == ' ') ends[found++] = i;
+  }
+  if (found < 3 || ends[0] == 0 || ends[1] == ends[0] + 1 ||
+      ends[2] == ends[1] + 1) {
+    return std::nullopt;
   }
   const std::optional<std::uint32_t> file_index =
       PlainNumber(line.substr(ends[1] + 1, ends[2] - ends[1] - 1));
