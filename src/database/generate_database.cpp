@@ -33,15 +33,12 @@ class ReferenceLookahead {
   // The next reference, valid until the next call; null after the last.
   const SortedFields* Next() {
     if (mapped_) {
-      if (next_line_ == mapped_->lines()) return nullptr;
-      current_ = SplitSortedLine(mapped_->line(next_line_));
-      // Announced before it is written, as every one after it.
-      if (announced_line_ == next_line_) {
-        store_.Announce(current_.paragraphNo);
-        ++announced_line_;
+      if (ahead_.empty() && !AnnounceMapped()) return nullptr;
+      current_ = ahead_.front();
+      ahead_.pop_front();
+      while (ahead_.size() < kMostAhead && store_.WantsMoreAhead()) {
+        if (!AnnounceMapped()) break;
       }
-      ++next_line_;
-      AnnounceMapped();
       return &current_;
     }
     if (taken_) queue_.pop_front();  // kept until now: no copy to hand out
@@ -58,13 +55,13 @@ class ReferenceLookahead {
  private:
   static constexpr size_t kMostAhead = 4096;
 
-  void AnnounceMapped() {
-    while (announced_line_ < mapped_->lines() &&
-           announced_line_ - next_line_ < kMostAhead &&
-           store_.WantsMoreAhead()) {
-      store_.Announce(
-          SplitSortedLine(mapped_->line(announced_line_++)).paragraphNo);
-    }
+  // Splits and announces the next line not yet announced; false after the
+  // last. Each line is split once.
+  bool AnnounceMapped() {
+    if (announced_line_ == mapped_->lines()) return false;
+    ahead_.push_back(SplitSortedLine(mapped_->line(announced_line_++)));
+    store_.Announce(ahead_.back().paragraphNo);
+    return true;
   }
 
   void ReadAhead() {
@@ -84,8 +81,8 @@ class ReferenceLookahead {
   dos::DosTextReader& sorted_;
   ParagraphStore& store_;
   const std::optional<dos::MappedLines> mapped_;
-  size_t next_line_ = 0;       // mapped: the next to hand out
-  size_t announced_line_ = 0;  // mapped: the next to announce
+  size_t announced_line_ = 0;       // mapped: the next to announce
+  std::deque<SortedFields> ahead_;  // mapped: announced, not handed out
   ShortString line_{ShortString::kMaxCapacity};
   std::deque<SortedReference> queue_;  // its front was handed out if taken_
   bool taken_ = false;
