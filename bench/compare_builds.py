@@ -139,8 +139,9 @@ def corpora(root):
 def write_sizes(trace):
     """The sizes of the write(2) calls in an strace -f log, per file written
     (a file's writes keep their order, whichever thread makes them). Files
-    are known by name, the unfinished database's without its process id;
-    the console is left out, since a pipe may take a write in parts. A call
+    are known by name; the unfinished database is left out, as no reader
+    sees it grow under its hidden name and it is written in larger pieces,
+    and so is the console, since a pipe may take a write in parts. A call
     that strace shows in two lines, unfinished and resumed, is joined."""
     sizes = {}
     names = {}
@@ -163,7 +164,7 @@ def write_sizes(trace):
             names[int(result.group(1))] = name
         elif thread in writing and "write" in line:
             fd = writing.pop(thread)
-            if fd != 1:
+            if fd != 1 and not str(names.get(fd, "")).endswith(".new"):
                 sizes.setdefault(names.get(fd, fd), []).append(
                     int(result.group(1)))
     return sizes

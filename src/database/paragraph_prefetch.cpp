@@ -36,7 +36,7 @@ void ParagraphPrefetch::RequestStop() {
 
 void ParagraphPrefetch::Announce(std::uint64_t start, std::uint64_t size) {
   if (!last_open_) {
-    batches_.push_back(std::make_unique<Batch>());
+    batches_.push_back(std::make_shared<Batch>());
     last_open_ = true;
   }
   Batch& batch = *batches_.back();
@@ -88,6 +88,7 @@ ParagraphPrefetch::Paragraph ParagraphPrefetch::TakeNext() {
   const size_t begin = i == 0 ? 0 : batch.ends[i - 1];
   paragraph.lines =
       std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
+  paragraph.keeper = batches_.front();
   return paragraph;
 }
 

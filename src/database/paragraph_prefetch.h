@@ -53,13 +53,16 @@ class ParagraphPrefetch {
   struct Paragraph {
     // The lines, each ended by CR LF; those read before a failed read.
     std::string_view lines;
+    // Holds `lines` for as long as it lives.
+    std::shared_ptr<const void> keeper;
     // Set when the read failed: to be raised once `lines` are written.
     std::exception_ptr error;
     // True when the paragraph was too large to read ahead.
     bool left_to_caller = false;
   };
-  // The oldest announced paragraph not taken yet, once it is read; valid
-  // until the next call. REQUIRES: one was announced and not taken.
+  // The oldest announced paragraph not taken yet, once it is read; its
+  // lines are valid until the next call, or while its keeper lives. REQUIRES:
+  // one was announced and not taken.
   Paragraph TakeNext();
 
  private:
@@ -92,7 +95,7 @@ class ParagraphPrefetch {
   bool stopping_ = false;
 
   // Touched by the caller's thread only.
-  std::deque<std::unique_ptr<Batch>>
+  std::deque<std::shared_ptr<Batch>>
       batches_;  // in order; the last may be open
   bool last_open_ = false;
   std::uint64_t bytes_ahead_ = 0;

@@ -14,7 +14,7 @@ constexpr size_t kTextLineWidth = 80;
 constexpr size_t kSlowLineWidth = ShortString::kMaxCapacity;
 constexpr std::string_view kLineEnd = "\r\n";
 // Slow mode's reads ahead: each thread's host calls overlap the others'.
-constexpr int kPrefetchThreads = 4;
+constexpr int kPrefetchThreads = 6;
 // The smallest charge of one paragraph: its record, a line and the
 // LineRecord after its closing blank line.
 constexpr std::int64_t kLeastParagraphCharge =
@@ -172,7 +172,7 @@ void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
     announced_.pop_front();
     const ParagraphPrefetch::Paragraph read = prefetch_->TakeNext();
     if (!read.left_to_caller) {
-      output.WriteLines(read.lines);
+      output.WriteKeptLines(read.lines, read.keeper);
       if (read.error) std::rethrow_exception(read.error);
       return;
     }

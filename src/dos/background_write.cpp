@@ -8,7 +8,7 @@ namespace {
 // One thread writes while the others put kept bytes in place: copying
 // scattered paragraphs took longer than writing them.
 constexpr int kThreads = 3;
-constexpr size_t kMostWaiting = 2 * kThreads;
+constexpr size_t kMostWaiting = 2;
 }  // namespace
 
 BackgroundWrite::BackgroundWrite() {
@@ -31,7 +31,8 @@ bool BackgroundWrite::FailedLocked() const {
 }
 
 bool BackgroundWrite::Start(int fd, std::string& buffer,
-                            std::vector<KeptBytes>& kept) {
+                            std::vector<KeptBytes>& kept,
+                            std::vector<std::shared_ptr<const void>>& keepers) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock,
                 [&] { return failed_ || waiting_.size() < kMostWaiting; });
@@ -40,9 +41,10 @@ bool BackgroundWrite::Start(int fd, std::string& buffer,
     kept.clear();
     return false;
   }
-  Block block{started_++, fd, {}, {}};
+  Block block{started_++, fd, {}, {}, {}};
   block.bytes.swap(buffer);
   block.kept.swap(kept);
+  block.keepers.swap(keepers);
   if (!spare_.empty()) {
     buffer.swap(spare_.back().bytes);
     kept.swap(spare_.back().kept);
@@ -92,6 +94,7 @@ void BackgroundWrite::Work() {
       }
     }
     ++written_;
+    block.keepers.clear();  // the bytes they held are written
     spare_.push_back(std::move(block));
     changed_.notify_all();
   }

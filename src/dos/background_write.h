@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +31,9 @@ class BackgroundWrite {
   // to `fd` as one write after every buffer started before. Waits while
   // a few buffers are already waiting. False when an earlier write failed
   // (`errno` then tells why); the buffer is then dropped.
-  bool Start(int fd, std::string& buffer, std::vector<KeptBytes>& kept);
+  // `keepers` hold kept bytes alive until they are written.
+  bool Start(int fd, std::string& buffer, std::vector<KeptBytes>& kept,
+             std::vector<std::shared_ptr<const void>>& keepers);
   // Waits until every write started is done. False when one failed.
   bool Wait();
 
@@ -40,6 +43,7 @@ class BackgroundWrite {
     int fd;
     std::string bytes;
     std::vector<KeptBytes> kept;
+    std::vector<std::shared_ptr<const void>> keepers;
   };
 
   void Work();

@@ -22,6 +22,9 @@ namespace korvada::dos {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+// A file written under a hidden name is seen by no reader as it grows:
+// larger writes cost fewer calls.
+constexpr size_t kHiddenBufferSize = 256 * 1024;
 // After a seek only a little is read at first: a slow-mode paragraph is
 // short, and most seeks land far from the last one.
 constexpr size_t kFirstFillAfterSeek = 4 * 1024;
@@ -165,7 +168,9 @@ void DosTextReader::SeekTo(std::uint64_t offset, size_t expected) {
 }
 
 DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
-    : name_(dos_name), mode_(mode) {
+    : name_(dos_name),
+      mode_(mode),
+      flush_size_(mode == Mode::kReplace ? kHiddenBufferSize : kBufferSize) {
   // Fail on the name itself as a plain create would, before any text.
   const CreateCheck check =
       CheckCreatable(dos_name, mode_ == Mode::kReplace ? CreateKind::kReplace
@@ -189,7 +194,7 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
   }
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
   if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
-  buffer_.reserve(kBufferSize);
+  buffer_.reserve(flush_size_);
 }
 
 void DosTextWriter::RemoveUnfinished() {
@@ -221,6 +226,7 @@ void DosTextWriter::DropBuffer() {
   buffer_.clear();
   kept_.clear();
   kept_size_ = 0;
+  keepers_.clear();
 }
 
 void DosTextWriter::HandOverBuffer() {
@@ -229,7 +235,7 @@ void DosTextWriter::HandOverBuffer() {
     return;
   }
   kept_size_ = 0;
-  if (!behind_->Start(fd_, buffer_, kept_)) {
+  if (!behind_->Start(fd_, buffer_, kept_, keepers_)) {
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
 }
@@ -248,7 +254,7 @@ void DosTextWriter::FlushBuffer() {
 
 void DosTextWriter::Write(std::string_view text) {
   buffer_.append(text);
-  if (Pending() >= kBufferSize) HandOverBuffer();
+  if (Pending() >= flush_size_) HandOverBuffer();
 }
 
 void DosTextWriter::WriteLine(std::string_view text) {
@@ -273,21 +279,26 @@ void DosTextWriter::WriteLines(std::string_view lines) {
   AddLines(lines, /*kept=*/false);
 }
 
-void DosTextWriter::WriteKeptLines(std::string_view lines) {
-  AddLines(lines, /*kept=*/behind_ != nullptr);
+void DosTextWriter::WriteKeptLines(std::string_view lines,
+                                   std::shared_ptr<const void> keeper) {
+  AddLines(lines, /*kept=*/behind_ != nullptr, keeper);
 }
 
-void DosTextWriter::AddLines(std::string_view lines, bool kept) {
+void DosTextWriter::AddLines(std::string_view lines, bool kept,
+                             const std::shared_ptr<const void>& keeper) {
   const auto add = [&](std::string_view piece) {
     if (!kept) {
       buffer_.append(piece);
     } else if (!piece.empty()) {
       kept_.push_back(KeptBytes{buffer_.size(), piece});
       kept_size_ += piece.size();
+      if (keeper && (keepers_.empty() || keepers_.back() != keeper)) {
+        keepers_.push_back(keeper);
+      }
     }
   };
-  while (Pending() + lines.size() >= kBufferSize) {
-    const size_t end = PieceEndFrom(lines, kBufferSize - Pending());
+  while (Pending() + lines.size() >= flush_size_) {
+    const size_t end = PieceEndFrom(lines, flush_size_ - Pending());
     add(lines.substr(0, end));
     HandOverBuffer();
     lines.remove_prefix(end);

@@ -97,9 +97,11 @@ class DosTextWriter {
   // same points, so a reader of the file sees it grow as before.
   void WriteLines(std::string_view lines);
   // As WriteLines, for bytes the caller keeps unchanged where they are
-  // until Close or the writer's end: a writer writing behind copies them on
-  // its own threads.
-  void WriteKeptLines(std::string_view lines);
+  // until Close or the writer's end, or, given `keeper`, for as long as it
+  // lives: a writer writing behind copies them on its own threads and holds
+  // `keeper` until they are written.
+  void WriteKeptLines(std::string_view lines,
+                      std::shared_ptr<const void> keeper = {});
   // From now on full buffers are written on threads of their own while
   // the next ones fill. A failed write then ends the run at a later full
   // buffer or at Close, a few buffers late: for runs that show nothing
@@ -111,7 +113,8 @@ class DosTextWriter {
   // A full buffer: written, or handed to the background write.
   void HandOverBuffer();
   void FlushBuffer();
-  void AddLines(std::string_view lines, bool kept);
+  void AddLines(std::string_view lines, bool kept,
+                const std::shared_ptr<const void>& keeper = {});
   void DropBuffer();
   // The bytes written since the last flush, kept ones included.
   size_t Pending() const { return buffer_.size() + kept_size_; }
@@ -119,6 +122,7 @@ class DosTextWriter {
 
   std::string name_;
   Mode mode_;
+  size_t flush_size_;       // the buffer is written once it holds this much
   std::string host_path_;   // where the text goes
   std::string final_path_;  // kReplace: the name it gets when complete
   int fd_ = -1;
@@ -126,6 +130,7 @@ class DosTextWriter {
   std::string buffer_;
   std::vector<KeptBytes> kept_;  // to go among buffer_'s bytes
   size_t kept_size_ = 0;
+  std::vector<std::shared_ptr<const void>> keepers_;  // of kept_
   std::unique_ptr<BackgroundWrite> behind_;
 };
 

@@ -136,12 +136,16 @@ TEST(GenerateDatabase, WritesEveryReferencedParagraphInBothModes) {
   for (const Case& c : cases) {
     for (const bool slow : {false, true}) {
       for (const bool unix_sorted : {false, true}) {
-        ScopedTempDir dir;
-        EXPECT_EQ(
-            Generate(c.sorted, slow, 1 << 20, false, unix_sorted).database,
-            c.database)
-            << c.what << (slow ? " (slow)" : " (fast)")
-            << (unix_sorted ? ", LF-only KEYWORDS.SRT" : "");
+        // Quiet, the paragraphs reach the file through the writing threads.
+        for (const bool quiet : {false, true}) {
+          ScopedTempDir dir;
+          EXPECT_EQ(
+              Generate(c.sorted, slow, 1 << 20, quiet, unix_sorted).database,
+              c.database)
+              << c.what << (slow ? " (slow)" : " (fast)")
+              << (unix_sorted ? ", LF-only KEYWORDS.SRT" : "")
+              << (quiet ? ", quiet" : "");
+        }
       }
     }
   }

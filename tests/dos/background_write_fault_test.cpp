@@ -50,9 +50,9 @@ TEST(WriteBehind, WritesTheSameBytes) {
 }
 
 TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
-  // Writes of 100 KiB: the first fills a buffer and is handed over; the
-  // second or Close finds that it failed.
-  for (const int writes : {1, 2}) {
+  // Lines longer than any buffer: the first fills one and is handed over;
+  // a later one, or Close, finds that it failed.
+  for (const int writes : {1, 2, 12}) {
     ScopedTempDir dir;
     WriteFile("OUT.FUL", "old\r\n");
     int error = 0;
@@ -62,7 +62,7 @@ TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
       host::FailAlways(ENOSPC, KindBit(HostCall::kWrite));
       try {
         for (int i = 0; i < writes; ++i) {
-          writer.WriteLine(std::string(100 * 1024, 'n'));
+          writer.WriteLine(std::string(1536 * 1024, 'n'));
         }
         writer.Close();
       } catch (const RunTimeError& failure) {
