@@ -16,9 +16,10 @@ namespace korvada {
 
 namespace {
 
-std::uint32_t PrefixOf(std::string_view key) {
-  std::uint32_t prefix = 0;
-  for (size_t i = 0; i < 4; ++i) {
+// Bytes `from` to `from` + 7 of the key, big-endian, zeros past its end.
+std::uint64_t PrefixOf(std::string_view key, size_t from) {
+  std::uint64_t prefix = 0;
+  for (size_t i = from; i < from + 8; ++i) {
     const unsigned char c =
         i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
     prefix = prefix << 8 | c;
@@ -61,7 +62,8 @@ void SortKeyArray::InsertKey(std::string_view key) {
   const size_t offset = in_place
                             ? static_cast<size_t>(key.data() - in_place_.data())
                             : text_.size();
-  keys_.push_back(KeySlice{PrefixOf(key), static_cast<std::uint32_t>(offset),
+  keys_.push_back(KeySlice{PrefixOf(key, 0), PrefixOf(key, 8),
+                           static_cast<std::uint32_t>(offset),
                            static_cast<std::uint8_t>(key.size())});
   if (!in_place) text_.append(key);
 }
@@ -71,6 +73,7 @@ void SortKeyArray::SortKeys() {
   // with zeros against one holding zeros: the text decides.
   const auto less = [this](const KeySlice& a, const KeySlice& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.next != b.next) return a.next < b.next;
     return CompareBytes(View(a), View(b)) < 0;
   };
   const size_t count = keys_.size();

@@ -10,16 +10,18 @@
 
 namespace korvada {
 
-// One key: its first four bytes as a big-endian number (zeros past its
-// end), and where its bytes stand in the array's text. Most comparisons end
-// at the prefix, without a look at the text. 12 bytes, so that a key of up
-// to 20 bytes takes no more real memory than the 32 it is charged.
+// One key: its first sixteen bytes as two big-endian numbers (zeros past
+// its end), and where its bytes stand in the array's text. Most
+// comparisons end at the prefix, without a look at the text: with four
+// bytes, a keyword's references all reached the text. 24 bytes, less than
+// the 32 each key is charged.
 struct KeySlice {
-  std::uint32_t prefix;
+  std::uint64_t prefix;  // bytes 0 to 7
+  std::uint64_t next;    // bytes 8 to 15
   std::uint32_t offset;
   std::uint8_t length;
 };
-static_assert(sizeof(KeySlice) == 12);
+static_assert(sizeof(KeySlice) == 24);
 
 // The sort keys, whole reference lines, charged to the work memory as one
 // KeyNode each (duplicates too), as the tree the charges stand for would
