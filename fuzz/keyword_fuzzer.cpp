@@ -1,8 +1,8 @@
-// SplitWords and IsKeyword against references written from their rules:
-// the words are the non-empty runs between the 20 delimiters in the first
-// 255 bytes, at most 39 of them; a keyword is, on its first 20 characters,
-// longer than 3, with an upper-case letter, no lower-case letter and one or
-// two digits, or one of DXCC, DXAC and QSL.
+// SplitWords, IsKeyword and ForEachKeyword against references written from
+// their rules: the words are the non-empty runs between the 20 delimiters
+// in the first 255 bytes, at most 39 of them; a keyword is, on its first 20
+// characters, longer than 3, with an upper-case letter, no lower-case
+// letter and one or two digits, or one of DXCC, DXAC and QSL.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,5 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     CheckWord(words[i].view());
   }
   CheckWord(line);
+  std::vector<std::string_view> keywords;
+  for (const std::string_view word : expected) {
+    if (ReferenceKeyword(word)) keywords.push_back(word);
+  }
+  size_t found = 0;
+  ForEachKeyword(line, [&](std::string_view word) {
+    Check(found < keywords.size() && word == keywords[found], "ForEachKeyword");
+    ++found;
+  });
+  Check(found == keywords.size(), "ForEachKeyword count");
   return 0;
 }

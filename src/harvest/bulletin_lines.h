@@ -21,7 +21,6 @@ constexpr size_t kBulletinLineWidth = 80;
 template <typename BeforeLine, typename Line, typename Keyword>
 bool ReadBulletinLines(dos::DosTextReader& source, std::string& text,
                        BeforeLine before_line, Line line, Keyword keyword) {
-  LineWords words;
   auto read_one = [&](bool title) {
     if (!before_line()) return false;
     const size_t start = text.size();
@@ -29,12 +28,7 @@ bool ReadBulletinLines(dos::DosTextReader& source, std::string& text,
     line(IsBlank(std::string_view(text).substr(start)));
     text += "\r\n";
     if (title) return true;  // copied, never searched
-    const int count =
-        SplitWordViews(std::string_view(text).substr(start, length), words);
-    for (int i = 0; i < count; ++i) {
-      const std::string_view word = words[static_cast<size_t>(i)];
-      if (IsKeyword(word)) keyword(word);
-    }
+    ForEachKeyword(std::string_view(text).substr(start, length), keyword);
     return true;
   };
   if (!read_one(true)) return false;

@@ -22,6 +22,20 @@ constexpr std::array<bool, 256> kIsDelimiter = BuildDelimiterTable();
 bool IsDelimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
 }  // namespace
 
+namespace keyword_scan {
+const std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    table[byte] = static_cast<std::uint8_t>(
+        (IsDelimiter(static_cast<char>(byte)) ? kDelimiter : 0) |
+        (IsUpper(byte) ? kUpper : 0) | (IsLower(byte) ? kLower : 0) |
+        (IsDigit(byte) ? kDigit : 0));
+  }
+  return table;
+}();
+}  // namespace keyword_scan
+
 // Splitting at every delimiter and dropping the empty pieces gives what
 // ExtractToken's position walk gives: on at most 255 bytes its position
 // only wraps past the last byte, where nothing is left to find.

@@ -85,6 +85,27 @@ TEST(SplitWords, FindsWordsAndKeywords) {
     }
     EXPECT_EQ(words, c.words) << c.line;
     EXPECT_EQ(keywords, c.keywords) << c.line;
+    Words found;
+    ForEachKeyword(c.line, [&](std::string_view w) { found.emplace_back(w); });
+    EXPECT_EQ(found, c.keywords) << c.line;
+  }
+}
+
+TEST(ForEachKeyword, AgreesWithSplitAndTestOnRandomLines) {
+  // Words of every class mix and length, past the 20 bytes looked at and
+  // the 39 words taken, on lines past 255 bytes.
+  const std::string alphabet = "QSLDXCA19azq \t,./\xC4*";
+  std::mt19937 random(11);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line(random() % 301, ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    Words expected;
+    for (const ShortString& word : SplitWords(line)) {
+      if (IsKeyword(word.view())) expected.push_back(word.str());
+    }
+    Words found;
+    ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
+    ASSERT_EQ(found, expected) << ::testing::PrintToString(line);
   }
 }
 
