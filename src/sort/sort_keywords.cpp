@@ -46,6 +46,46 @@ void RunAtOnce(size_t count, Job job) {
 
 }  // namespace
 
+template <typename Less>
+std::optional<SortKeyArray::Buckets> SortKeyArray::SplitIntoBuckets(Less less) {
+  // Splitters from keys sampled evenly; each bucket's keys sort before the
+  // next bucket's, so the buckets are sorted apart and nothing is merged.
+  static_assert(kSortRuns == 4, "split at three keys");
+  constexpr size_t kSamples = 255;
+  const size_t count = keys_.size();
+  std::vector<KeySlice> sample;
+  sample.reserve(kSamples);
+  for (size_t i = 0; i < kSamples; ++i) {
+    sample.push_back(keys_[(2 * i + 1) * count / (2 * kSamples)]);
+  }
+  std::sort(sample.begin(), sample.end(), less);
+  const auto below = [&](const KeySlice& splitter) {
+    return
+        [&less, splitter](const KeySlice& key) { return less(key, splitter); };
+  };
+  Buckets buckets;
+  buckets[0] = keys_.begin();
+  buckets[4] = keys_.end();
+  buckets[2] =
+      std::partition(buckets[0], buckets[4], below(sample[kSamples / 2]));
+  RunAtOnce(2, [&](size_t half) {
+    if (half == 0) {
+      buckets[1] =
+          std::partition(buckets[0], buckets[2], below(sample[kSamples / 4]));
+    } else {
+      buckets[3] = std::partition(buckets[2], buckets[4],
+                                  below(sample[kSamples * 3 / 4]));
+    }
+  });
+  // Many equal keys can crowd one bucket; runs and merges share the work.
+  for (size_t i = 0; i < kSortRuns; ++i) {
+    if (static_cast<size_t>(buckets[i + 1] - buckets[i]) > count / 8 * 5) {
+      return std::nullopt;
+    }
+  }
+  return buckets;
+}
+
 void SortKeyArray::Reserve(std::uint64_t file_bytes) {
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(
       std::max<std::int64_t>(memory_.capacity() - memory_.used(), 0));
@@ -69,7 +109,7 @@ void SortKeyArray::InsertKey(std::string_view key) {
 }
 
 void SortKeyArray::SortKeys() {
-  // Equal prefixes mean equal first four bytes, or a shorter key padded
+  // Equal prefixes mean equal first sixteen bytes, or a shorter key padded
   // with zeros against one holding zeros: the text decides.
   const auto less = [this](const KeySlice& a, const KeySlice& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -77,16 +117,27 @@ void SortKeyArray::SortKeys() {
     return CompareBytes(View(a), View(b)) < 0;
   };
   const size_t count = keys_.size();
-  if (count < kParallelFrom || count / 2 * sizeof(KeySlice) > kMostMergeBytes) {
+  if (count < kParallelFrom) {
     std::sort(keys_.begin(), keys_.end(), less);
     return;
   }
   // Equal keys are equal lines, written once: the order among them, which
-  // a merge may change, is never seen.
+  // the split or a merge may change, is never seen.
+  const auto begin = keys_.begin();
+  const auto end = keys_.end();
+  if (const auto buckets = SplitIntoBuckets(less)) {
+    RunAtOnce(kSortRuns, [&](size_t i) {
+      std::sort((*buckets)[i], (*buckets)[i + 1], less);
+    });
+    return;
+  }
+  if (count / 2 * sizeof(KeySlice) > kMostMergeBytes) {
+    std::sort(begin, end, less);
+    return;
+  }
   std::array<std::vector<KeySlice>::iterator, kSortRuns + 1> bounds;
   for (size_t i = 0; i <= kSortRuns; ++i) {
-    bounds[i] =
-        keys_.begin() + static_cast<std::ptrdiff_t>(count * i / kSortRuns);
+    bounds[i] = begin + static_cast<std::ptrdiff_t>(count * i / kSortRuns);
   }
   RunAtOnce(kSortRuns,
             [&](size_t i) { std::sort(bounds[i], bounds[i + 1], less); });

@@ -79,31 +79,41 @@ TEST(SortKeywords, WritesEachDistinctLineOnceInByteOrder) {
 }
 
 TEST(SortKeywords, AgreesWithAByteOrderedSetOnRandomLines) {
-  // Short lines over bytes that meet at the edges of the four-byte prefix:
-  // NUL against the end of a shorter line, 0x7F against 0x80 and above;
-  // enough of them, many equal, to be sorted in runs and merged.
+  // Lines over bytes that meet at the edges of the sixteen-byte prefix:
+  // NUL against the end of a shorter line, 0x7F against 0x80 and above,
+  // lengths across bytes 8 and 16; enough of them to be sorted on several
+  // threads. Where most are one line, a split would crowd one part, and
+  // they are sorted in runs and merged instead.
   const std::string alphabet("\0\x01 AQ1\x7F\x80\xFF", 9);
-  std::mt19937 random(11);
-  std::vector<std::string> lines;
-  for (int n = 0; n < 60000; ++n) {
-    std::string line(random() % 9, ' ');
-    for (char& c : line) c = alphabet[random() % alphabet.size()];
-    lines.push_back(line);
-  }
-  const auto less = [](const std::string& a, const std::string& b) {
-    return CompareBytes(a, b) < 0;
-  };
-  const std::set<std::string, decltype(less)> expected(lines.begin(),
-                                                       lines.end(), less);
-  const std::string sorted =
-      DosLines(std::vector<std::string>(expected.begin(), expected.end()));
-  // CR LF lines are sorted where they lie in the mapped file, LF-only ones
-  // read and copied: the same either way.
-  std::string lf_only;
-  for (const std::string& line : lines) lf_only += line + "\n";
-  for (const std::string& input : {DosLines(lines), lf_only}) {
-    ScopedTempDir dir;
-    EXPECT_EQ(SortedFrom(input), sorted) << (input == lf_only ? "LF" : "CR LF");
+  for (const bool mostly_one : {false, true}) {
+    std::mt19937 random(11);
+    std::vector<std::string> lines;
+    for (int n = 0; n < 60000; ++n) {
+      if (mostly_one && n % 4 != 0) {
+        lines.push_back("Q1AB 8#* 1 3");
+        continue;
+      }
+      std::string line(random() % 21, ' ');
+      for (char& c : line) c = alphabet[random() % alphabet.size()];
+      lines.push_back(line);
+    }
+    const auto less = [](const std::string& a, const std::string& b) {
+      return CompareBytes(a, b) < 0;
+    };
+    const std::set<std::string, decltype(less)> expected(lines.begin(),
+                                                         lines.end(), less);
+    const std::string sorted =
+        DosLines(std::vector<std::string>(expected.begin(), expected.end()));
+    // CR LF lines are sorted where they lie in the mapped file, LF-only ones
+    // read and copied: the same either way.
+    std::string lf_only;
+    for (const std::string& line : lines) lf_only += line + "\n";
+    for (const std::string& input : {DosLines(lines), lf_only}) {
+      ScopedTempDir dir;
+      EXPECT_EQ(SortedFrom(input), sorted)
+          << (input == lf_only ? "LF" : "CR LF")
+          << (mostly_one ? ", mostly one line" : "");
+    }
   }
 }
 
