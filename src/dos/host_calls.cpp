@@ -93,13 +93,22 @@ Result Seam(HostCall kind, Result failed, Call call) {
 
 }  // namespace
 
-void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds) {
+namespace {
+
+// Only the calling thread's calls are counted from now on.
+void Arm(std::uint64_t nth, std::uint32_t kinds, Action action, int number) {
   armed_thread.store(std::this_thread::get_id());
   plan = FaultPlan{};
   plan.nth = nth;
   plan.kinds = kinds;
-  plan.action = Action::kFail;
-  plan.number = error_number;
+  plan.action = action;
+  plan.number = number;
+}
+
+}  // namespace
+
+void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds) {
+  Arm(nth, kinds, Action::kFail, error_number);
 }
 
 void FailAlways(int error_number, std::uint32_t kinds) {
@@ -109,12 +118,7 @@ void FailAlways(int error_number, std::uint32_t kinds) {
 
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment) {
-  armed_thread.store(std::this_thread::get_id());
-  plan = FaultPlan{};
-  plan.nth = nth;
-  plan.kinds = kinds;
-  plan.action = Action::kSignal;
-  plan.number = signal_number;
+  Arm(nth, kinds, Action::kSignal, signal_number);
   plan.moment = moment;
 }
 
