@@ -1,7 +1,5 @@
 #include "dos/background_write.h"
 
-#include <cerrno>
-
 namespace korvada::dos {
 
 namespace {
@@ -25,22 +23,13 @@ BackgroundWrite::~BackgroundWrite() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-bool BackgroundWrite::FailedLocked() const {
-  if (failed_) errno = error_number_;
-  return failed_;
-}
-
 bool BackgroundWrite::Start(int fd, std::string& buffer,
                             std::vector<KeptBytes>& kept,
                             std::vector<std::shared_ptr<const void>>& keepers) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock,
                 [&] { return failed_ || waiting_.size() < kMostWaiting; });
-  if (FailedLocked()) {
-    buffer.clear();
-    kept.clear();
-    return false;
-  }
+  if (failed_) return false;
   Block block{started_++, fd, {}, {}, {}};
   block.bytes.swap(buffer);
   block.kept.swap(kept);
@@ -61,7 +50,7 @@ bool BackgroundWrite::Start(int fd, std::string& buffer,
 bool BackgroundWrite::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return written_ == started_; });
-  return !FailedLocked();
+  return !failed_;
 }
 
 void BackgroundWrite::Work() {
@@ -86,12 +75,8 @@ void BackgroundWrite::Work() {
     if (!failed_) {
       lock.unlock();
       const bool written = WriteAll(block.fd, bytes);
-      const int error_number = errno;
       lock.lock();
-      if (!written) {
-        failed_ = true;
-        error_number_ = error_number;
-      }
+      if (!written) failed_ = true;
     }
     ++written_;
     block.keepers.clear();  // the bytes they held are written

@@ -29,8 +29,8 @@ class BackgroundWrite {
   // Takes the bytes of `buffer` and the kept bytes to go among them,
   // leaving both empty (with the capacity of earlier ones), to be written
   // to `fd` as one write after every buffer started before. Waits while
-  // a few buffers are already waiting. False when an earlier write failed
-  // (`errno` then tells why); the buffer is then dropped.
+  // a few buffers are already waiting. False, taking nothing, when an
+  // earlier write failed.
   // `keepers` hold kept bytes alive until they are written.
   bool Start(int fd, std::string& buffer, std::vector<KeptBytes>& kept,
              std::vector<std::shared_ptr<const void>>& keepers);
@@ -47,7 +47,6 @@ class BackgroundWrite {
   };
 
   void Work();
-  bool FailedLocked() const;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -57,7 +56,6 @@ class BackgroundWrite {
   std::uint64_t written_ = 0;  // blocks written (or dropped) so far
   bool stopping_ = false;
   bool failed_ = false;
-  int error_number_ = 0;
   // Last: they start once everything they use is built.
   std::vector<std::thread> threads_;
 };

@@ -234,10 +234,11 @@ void DosTextWriter::HandOverBuffer() {
     FlushBuffer();
     return;
   }
-  kept_size_ = 0;
   if (!behind_->Start(fd_, buffer_, kept_, keepers_)) {
+    DropBuffer();
     RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
   }
+  kept_size_ = 0;
 }
 
 void DosTextWriter::FlushBuffer() {
@@ -280,7 +281,7 @@ void DosTextWriter::WriteLines(std::string_view lines) {
 }
 
 void DosTextWriter::WriteKeptLines(std::string_view lines,
-                                   std::shared_ptr<const void> keeper) {
+                                   const std::shared_ptr<const void>& keeper) {
   AddLines(lines, /*kept=*/behind_ != nullptr, keeper);
 }
 

@@ -101,7 +101,7 @@ class DosTextWriter {
   // lives: a writer writing behind copies them on its own threads and holds
   // `keeper` until they are written.
   void WriteKeptLines(std::string_view lines,
-                      std::shared_ptr<const void> keeper = {});
+                      const std::shared_ptr<const void>& keeper = {});
   // From now on full buffers are written on threads of their own while
   // the next ones fill. A failed write then ends the run at a later full
   // buffer or at Close, a few buffers late: for runs that show nothing
