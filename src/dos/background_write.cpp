@@ -1,5 +1,7 @@
 #include "dos/background_write.h"
 
+#include <cerrno>
+
 namespace korvada::dos {
 
 namespace {
@@ -47,6 +49,11 @@ bool BackgroundWrite::Start(int fd, std::string& buffer,
   return true;
 }
 
+int BackgroundWrite::FailedErrno() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return failed_errno_;
+}
+
 bool BackgroundWrite::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return written_ == started_; });
@@ -75,8 +82,12 @@ void BackgroundWrite::Work() {
     if (!failed_) {
       lock.unlock();
       const bool written = WriteAll(block.fd, bytes);
+      const int error_number = errno;
       lock.lock();
-      if (!written) failed_ = true;
+      if (!written) {
+        failed_ = true;
+        failed_errno_ = error_number;
+      }
     }
     ++written_;
     block.keepers.clear();  // the bytes they held are written

@@ -36,6 +36,8 @@ class BackgroundWrite {
              std::vector<std::shared_ptr<const void>>& keepers);
   // Waits until every write started is done. False when one failed.
   bool Wait();
+  // The errno of the write that failed, once Start or Wait said so.
+  int FailedErrno();
 
  private:
   struct Block {
@@ -56,6 +58,7 @@ class BackgroundWrite {
   std::uint64_t written_ = 0;  // blocks written (or dropped) so far
   bool stopping_ = false;
   bool failed_ = false;
+  int failed_errno_ = 0;
   // Last: they start once everything they use is built.
   std::vector<std::thread> threads_;
 };

@@ -27,50 +27,105 @@ DosError NoDirectoryError(int error_number, const std::string& host_path) {
   return DosErrorFromErrno(error_number, host_path);
 }
 
+// Where a write through the links at `host_path` would land: the path of
+// the last link's target, or `host_path` when it is no link. False with
+// errno set when the chain cannot be followed (ELOOP past 40 links).
+bool FollowLinks(std::string& host_path) {
+  constexpr int kMostLinks = 40;
+  for (int followed = 0;; ++followed) {
+    struct stat info;
+    if (lstat(host_path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return true;
+    }
+    if (followed == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    const ssize_t length =
+        readlink(host_path.c_str(), target.data(), target.size());
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) >= target.size()) continue;  // it grew
+    target.resize(static_cast<size_t>(length));
+    if (target.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    host_path = target[0] == '/'
+                    ? target
+                    : JoinHostPath(HostDirectoryOf(host_path), target);
+  }
+}
+
+void Fail(CreateCheck& check, DosError error, int error_number = 0) {
+  check.error = error;
+  check.host_errno = error_number;
+}
+
+// The failure of a host call on `path`, as errno has it now.
+void FailFromErrno(CreateCheck& check, const std::string& path) {
+  const int error_number = errno;
+  Fail(check, DosErrorFromErrno(error_number, path), error_number);
+}
+
 }  // namespace
 
 CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind) {
   CreateCheck check;
   const HostPath host = ResolveDosPath(dos_name);
   if (host.error != DosError::kNone) {
-    check.error = host.error;
+    Fail(check, host.error, host.host_errno);
     return check;
   }
   check.host_path = host.path;
-  const std::string dir = HostDirectoryOf(host.path);
   struct stat info;
+  const bool is_link =
+      lstat(host.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  if (is_link && kind == CreateKind::kTruncate) {
+    // A work file is never written through a link it did not make.
+    Fail(check, DosError::kAccessDenied);
+    return check;
+  }
+  if (is_link && !FollowLinks(check.host_path)) {
+    FailFromErrno(check, check.host_path);
+    return check;
+  }
+  const std::string& path = check.host_path;
+  const std::string dir = HostDirectoryOf(path);
   if (stat(dir.c_str(), &info) != 0) {
-    check.error = DosErrorFromErrno(errno, host.path);
+    FailFromErrno(check, path);
     return check;
   }
   if (!S_ISDIR(info.st_mode)) {
-    check.error = DosError::kPathNotFound;
+    Fail(check, DosError::kPathNotFound);
     return check;
   }
-  const bool exists = stat(host.path.c_str(), &info) == 0;
+  const bool exists = stat(path.c_str(), &info) == 0;
   const int stat_errno = exists ? 0 : errno;
   if (exists && S_ISDIR(info.st_mode)) {
-    check.error = DosError::kAccessDenied;
+    Fail(check, DosError::kAccessDenied);
     return check;
   }
   if (EndsWithSeparator(dos_name)) {
-    check.error = NoDirectoryError(stat_errno, host.path);
+    Fail(check, NoDirectoryError(stat_errno, path), stat_errno);
     return check;
   }
   if (kind == CreateKind::kTruncate) {
-    if (exists && !S_ISREG(info.st_mode)) check.error = DosError::kAccessDenied;
+    if (exists && !S_ISREG(info.st_mode)) Fail(check, DosError::kAccessDenied);
     return check;
   }
   if (exists) {
-    if (host::Access(host.path.c_str(), W_OK) != 0) {
-      check.error = DosError::kAccessDenied;
+    if (host::Access(path.c_str(), W_OK) != 0) {
+      Fail(check, DosError::kAccessDenied, errno);
       return check;
     }
     check.kept_mode = static_cast<int>(info.st_mode & 07777);
+    check.kept_owner = info.st_uid;
+    check.kept_group = info.st_gid;
   }
   // The new file is made beside the name and renamed onto it.
   if (host::Access(dir.c_str(), W_OK | X_OK) != 0) {
-    check.error = DosErrorFromErrno(errno, host.path);
+    FailFromErrno(check, path);
   }
   return check;
 }

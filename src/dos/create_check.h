@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,13 @@ enum class CreateKind {
 // What creating a DOS name would meet, found before anything is opened.
 struct CreateCheck {
   DosError error = DosError::kNone;  // what the create would fail with
+  int host_errno = 0;  // of the host call behind `error`, if one failed
+  // Where the file goes: for kReplace, through the links the name is.
   std::string host_path;
-  int kept_mode = -1;  // kReplace: the permissions of the file replaced
+  // kReplace: the permissions, owner and group of the file replaced.
+  int kept_mode = -1;
+  uid_t kept_owner = 0;
+  gid_t kept_group = 0;
 };
 
 // The checks, in this order: the drive (15); the directory part, with the
@@ -27,7 +34,9 @@ struct CreateCheck {
 // directory (5); then for kTruncate an existing entry that is not a regular
 // file (5: opening a FIFO or a device could block or never end), for
 // kReplace an existing file the process may not write and a directory it
-// may not write (5).
+// may not write (5). For kTruncate a symbolic link at the name is refused
+// (5), whatever it leads to; for kReplace it is followed, and the checks
+// are made on the file it leads to.
 CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind);
 
 }  // namespace korvada::dos

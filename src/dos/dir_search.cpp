@@ -20,12 +20,21 @@ namespace {
 
 // The attributes and stamp of the host entry at `host_path`, named `name`;
 // false when the entry is gone or cannot be looked at (errno tells which).
+bool HasControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 bool ReadEntry(const std::string& host_path, std::string_view name,
                DirEntry& entry) {
   entry.name = std::string(name);
   entry.attributes = 0;
   struct stat info;
   if (stat(host_path.c_str(), &info) == 0) {
+    entry.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                  static_cast<std::uint64_t>(info.st_ino)};
     if (S_ISREG(info.st_mode)) {
       if (host::Access(host_path.c_str(), W_OK) != 0) {
         entry.attributes |= kReadOnly;
@@ -40,6 +49,8 @@ bool ReadEntry(const std::string& host_path, std::string_view name,
   } else {
     return false;
   }
+  // A line end in a name would reach the footers and the console.
+  if (HasControlCharacter(name)) entry.attributes = kSystem;
   if (!name.empty() && name[0] == '.') entry.attributes |= kHidden;
   entry.stamp = DosStampFromHostTime(info.st_mtime);
   return true;
@@ -47,10 +58,18 @@ bool ReadEntry(const std::string& host_path, std::string_view name,
 
 }  // namespace
 
+DosError DirectorySearch::FailFromErrno(int error_number,
+                                        const std::string& dir) {
+  matches_.clear();
+  host_errno_ = error_number;
+  return DosErrorFromErrno(error_number, dir);
+}
+
 DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
                                     std::uint8_t attribute_mask) {
   matches_.clear();
   next_ = 0;
+  host_errno_ = 0;
   size_t split = DrivePrefixLength(dos_pattern);
   for (size_t i = dos_pattern.size(); i > split; --i) {
     if (IsDosSeparator(dos_pattern[i - 1])) {
@@ -60,16 +79,21 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   }
   const std::string_view name_pattern = dos_pattern.substr(split);
   const HostPath dir = ResolveDosPath(dos_pattern.substr(0, split));
-  if (dir.error != DosError::kNone) return dir.error;
+  if (dir.error != DosError::kNone) {
+    host_errno_ = dir.host_errno;
+    return dir.error;
+  }
 
   struct stat info;
   if (stat(dir.path.c_str(), &info) != 0) {
     // Behind a directory that cannot be searched it may well exist.
-    return errno == EACCES ? DosError::kAccessDenied : DosError::kPathNotFound;
+    if (errno != EACCES) return DosError::kPathNotFound;
+    host_errno_ = errno;
+    return DosError::kAccessDenied;
   }
   if (!S_ISDIR(info.st_mode)) return DosError::kPathNotFound;
   DIR* handle = host::OpenDirectory(dir.path.c_str());
-  if (handle == nullptr) return DosErrorFromErrno(errno, dir.path);
+  if (handle == nullptr) return FailFromErrno(errno, dir.path);
   while (const dirent* raw = host::ReadDirectory(handle)) {
     const std::string_view name = raw->d_name;
     if (name == "." || name == "..") continue;
@@ -82,8 +106,7 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
       // searched, and its files would be lost without a word.
       if (errno == EACCES) {
         closedir(handle);
-        matches_.clear();
-        return DosError::kAccessDenied;
+        return FailFromErrno(EACCES, dir.path);
       }
       continue;
     }
@@ -91,11 +114,12 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
       matches_.push_back(std::move(entry));
     }
   }
-  const bool read_failed = errno != 0;
+  const int read_errno = errno;
   closedir(handle);
   // A listing cut short would pass over files as if they were not there.
-  if (read_failed) {
+  if (read_errno != 0) {
     matches_.clear();
+    host_errno_ = read_errno;
     return DosError::kDiskReadError;
   }
   std::sort(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 
 namespace korvada::dos {
 
@@ -29,6 +30,7 @@ struct DirEntry {
   std::string name;  // the host name of the entry
   std::uint32_t stamp = 0;
   std::uint8_t attributes = 0;
+  FileIdentity identity;  // of what it leads to, links followed
 };
 
 // Hidden, system and directory entries match only when the mask has their
@@ -37,7 +39,9 @@ constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
   return (attributes & (kHidden | kSystem | kDirectory) & ~mask) == 0;
 }
 
-// FindFirst/FindNext over one directory. The matches come in ascending byte
+// FindFirst/FindNext over one directory. A name holding a control
+// character (below 0x20, or 0x7F) can be no DOS name: such an entry is a
+// system file. The matches come in ascending byte
 // order of their host names. Errors: 3 when the directory part is missing
 // or not a directory, 5 when it cannot be read or searched (or lies behind
 // one that cannot), 100 when reading it fails, 15 for a bad drive, 18 when
@@ -49,10 +53,15 @@ class DirectorySearch {
   // kNone when `entry()` holds the next match, otherwise kNoMoreFiles.
   DosError FindNext();
   const DirEntry& entry() const { return matches_[next_ - 1]; }
+  // The errno of the host call behind FindFirst's error, 0 when none failed.
+  int host_errno() const { return host_errno_; }
 
  private:
+  DosError FailFromErrno(int error_number, const std::string& dir);
+
   std::vector<DirEntry> matches_;
   size_t next_ = 0;
+  int host_errno_ = 0;
 };
 
 }  // namespace korvada::dos

@@ -1,6 +1,7 @@
 #include "dos/dos_error.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace korvada::dos {
@@ -59,8 +60,11 @@ constexpr ErrorEntry kErrorTexts[] = {
 }  // namespace
 
 RunTimeError::RunTimeError(DosError error, Operation operation,
-                           std::string name)
-    : error_(error), operation_(operation), name_(std::move(name)) {
+                           std::string name, int host_errno)
+    : error_(error),
+      operation_(operation),
+      name_(std::move(name)),
+      host_errno_(host_errno) {
   message_ = "Error ";
   message_.append(std::to_string(code()));
   message_.append(" while ");
@@ -70,8 +74,8 @@ RunTimeError::RunTimeError(DosError error, Operation operation,
 }
 
 void RaiseRunTimeError(DosError error, Operation operation,
-                       std::string_view name) {
-  throw RunTimeError(error, operation, std::string(name));
+                       std::string_view name, int host_errno) {
+  throw RunTimeError(error, operation, std::string(name), host_errno);
 }
 
 std::string_view ErrorText(DosError error) {
@@ -122,6 +126,22 @@ std::string FormatRunTimeReport(const RunTimeError& error) {
   report += location;
   report += ")\n";
   return report;
+}
+
+std::string FormatRunTimeLogLine(const RunTimeError& error) {
+  std::string line = "error ";
+  line += std::to_string(error.code());
+  line += " (";
+  line += ErrorText(error.error());
+  line += ") while ";
+  line += OperationWord(error.operation());
+  line += " ";
+  line += error.name();
+  if (error.host_errno() != 0) {
+    line += ": ";
+    line += std::strerror(error.host_errno());
+  }
+  return line;
 }
 
 }  // namespace korvada::dos

@@ -39,28 +39,37 @@ enum class Operation {
 // `code()` as the status.
 class RunTimeError : public std::exception {
  public:
-  RunTimeError(DosError error, Operation operation, std::string name);
+  // `host_errno` is the errno of the host call that failed, 0 when none did
+  // (a refused name, a full work memory).
+  RunTimeError(DosError error, Operation operation, std::string name,
+               int host_errno = 0);
   DosError error() const { return error_; }
   // The error number, as reported and as the exit status.
   int code() const { return Code(error_); }
   Operation operation() const { return operation_; }
   const std::string& name() const { return name_; }
+  int host_errno() const { return host_errno_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   DosError error_;
   Operation operation_;
   std::string name_;
+  int host_errno_;
   std::string message_;
 };
 
 [[noreturn]] void RaiseRunTimeError(DosError error, Operation operation,
-                                    std::string_view name);
+                                    std::string_view name, int host_errno = 0);
 
 // The interpretation of an error number; "Unknown error" for any other.
 std::string_view ErrorText(DosError error);
 std::string_view OperationWord(Operation operation);
 // The five report lines, each ended by "\n".
 std::string FormatRunTimeReport(const RunTimeError& error);
+// The report as one line for logs, after "korvada: ": "error N (TEXT)
+// while OPERATION NAME", and ": " with the host's own message when a host
+// call failed.
+std::string FormatRunTimeLogLine(const RunTimeError& error);
 
 }  // namespace korvada::dos

@@ -32,10 +32,12 @@ bool EntryExists(const std::string& host_path) {
 // `error`: guessing that the name is missing would pass over a file.
 std::optional<std::string> FindCaseBlind(const std::string& dir,
                                          std::string_view component,
-                                         DosError& error) {
+                                         HostPath& result) {
+  DosError& error = result.error;
   DIR* handle = host::OpenDirectory(dir.empty() ? "." : dir.c_str());
   if (handle == nullptr) {
     if (errno != ENOENT && errno != ENOTDIR) {
+      result.host_errno = errno;
       error = DosErrorFromErrno(errno, dir);
     }
     return std::nullopt;
@@ -46,7 +48,10 @@ std::optional<std::string> FindCaseBlind(const std::string& dir,
     if (!EqualsIgnoringCase(name, component)) continue;
     if (!best || name < *best) best = std::string(name);
   }
-  if (errno != 0) error = DosError::kDiskReadError;
+  if (errno != 0) {
+    result.host_errno = errno;
+    error = DosError::kDiskReadError;
+  }
   closedir(handle);
   if (error != DosError::kNone) return std::nullopt;
   return best;
@@ -111,7 +116,7 @@ HostPath ResolveDosPath(std::string_view dos_name) {
     std::string candidate = JoinHostPath(host, component);
     if (parent_exists && !EntryExists(candidate)) {
       if (std::optional<std::string> match =
-              FindCaseBlind(host, component, result.error)) {
+              FindCaseBlind(host, component, result)) {
         candidate = JoinHostPath(host, *match);
       } else if (result.error != DosError::kNone) {
         return result;

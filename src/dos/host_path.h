@@ -12,6 +12,7 @@ namespace korvada::dos {
 // directory that had to be read for a case-blind match and could not be).
 struct HostPath {
   DosError error = DosError::kNone;
+  int host_errno = 0;  // of the host call behind `error`, if one failed
   std::string path;
 };
 

@@ -15,6 +15,7 @@
 #include "dos/line_stops.h"
 #include "dos/process_signals.h"
 #include "dos/unfinished_file.h"
+#include "dos/warning.h"
 #include "dos/write_all.h"
 
 namespace korvada::dos {
@@ -32,7 +33,7 @@ constexpr size_t kFirstFillAfterSeek = 4 * 1024;
 HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
   HostPath host = ResolveDosPath(dos_name);
   if (host.error != DosError::kNone) {
-    RaiseRunTimeError(host.error, operation, dos_name);
+    RaiseRunTimeError(host.error, operation, dos_name, host.host_errno);
   }
   return host;
 }
@@ -40,11 +41,13 @@ HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
 [[noreturn]] void RaiseFromErrno(int error_number, const std::string& host,
                                  Operation operation,
                                  std::string_view dos_name) {
-  RaiseRunTimeError(DosErrorFromErrno(error_number, host), operation, dos_name);
+  RaiseRunTimeError(DosErrorFromErrno(error_number, host), operation, dos_name,
+                    error_number);
 }
 
-[[noreturn]] void RaiseWriteError(std::string_view dos_name) {
-  RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, dos_name);
+[[noreturn]] void RaiseWriteError(std::string_view dos_name, int error_number) {
+  RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, dos_name,
+                    error_number);
 }
 
 // Makes a rename in `dir` durable. A failure is a write error: that the new
@@ -52,10 +55,11 @@ HostPath ResolveOrRaise(std::string_view dos_name, Operation operation) {
 void SyncDirectory(const std::string& dir, std::string_view dos_name) {
   const int fd = host::Open(dir.empty() ? "." : dir.c_str(),
                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) RaiseWriteError(dos_name);
+  if (fd < 0) RaiseWriteError(dos_name, errno);
   const bool synced = host::Sync(fd) == 0;
+  const int sync_errno = errno;
   host::Close(fd);  // nothing was written through it
-  if (!synced) RaiseWriteError(dos_name);
+  if (!synced) RaiseWriteError(dos_name, sync_errno);
 }
 
 }  // namespace
@@ -103,8 +107,10 @@ void DosTextReader::Fill() {
   } while (got < 0 && errno == EINTR);
   fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
+    const int error_number = errno;
     buffer_.clear();
-    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
+                      error_number);
   }
   buffer_.resize(static_cast<size_t>(got));
   if (got == 0) physical_end_ = true;
@@ -176,11 +182,11 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
       CheckCreatable(dos_name, mode_ == Mode::kReplace ? CreateKind::kReplace
                                                        : CreateKind::kTruncate);
   if (check.error != DosError::kNone) {
-    RaiseRunTimeError(check.error, Operation::kCreating, name_);
+    RaiseRunTimeError(check.error, Operation::kCreating, name_,
+                      check.host_errno);
   }
   host_path_ = check.host_path;
   if (mode_ == Mode::kReplace) {
-    kept_mode_ = check.kept_mode;  // the new file keeps the old mode
     final_path_ = host_path_;
     RemoveStaleUnfinishedFiles(final_path_);
     host_path_ = UnfinishedNameFor(final_path_);
@@ -189,12 +195,46 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) RegisterUnfinishedFile(host_path_);
   } else {
-    fd_ = host::Open(host_path_.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A link put there since the check is not followed either.
+    fd_ =
+        host::Open(host_path_.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0 && errno == ELOOP) {
+      RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_,
+                        errno);
+    }
   }
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
-  if (kept_mode_ >= 0) fchmod(fd_, static_cast<mode_t>(kept_mode_));
+  if (check.kept_mode >= 0) KeepOwnerAndMode(check);
   buffer_.reserve(flush_size_);
+}
+
+void DosTextWriter::KeepOwnerAndMode(const CreateCheck& check) {
+  // The owner first: a change of owner clears the set-id bits.
+  std::vector<std::string_view> lost;
+  struct stat info;
+  if (fstat(fd_, &info) == 0 &&
+      (info.st_uid != check.kept_owner || info.st_gid != check.kept_group)) {
+    if (fchown(fd_, check.kept_owner, check.kept_group) != 0) {
+      if (info.st_uid != check.kept_owner) lost.push_back("owner");
+      if (info.st_gid != check.kept_group &&
+          fchown(fd_, static_cast<uid_t>(-1), check.kept_group) != 0) {
+        lost.push_back("group");
+      }
+    }
+  }
+  if (fchmod(fd_, static_cast<mode_t>(check.kept_mode)) != 0) {
+    lost.insert(lost.begin(), "mode");
+  }
+  if (lost.empty()) return;
+  std::string text = "could not keep the ";
+  for (size_t i = 0; i < lost.size(); ++i) {
+    if (i > 0) text += i + 1 == lost.size() ? " and " : ", ";
+    text += lost[i];
+  }
+  text += " of ";
+  text += name_;
+  WriteWarning(text);
 }
 
 void DosTextWriter::RemoveUnfinished() {
@@ -236,7 +276,7 @@ void DosTextWriter::HandOverBuffer() {
   }
   if (!behind_->Start(fd_, buffer_, kept_, keepers_)) {
     DropBuffer();
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+    RaiseWriteError(name_, behind_->FailedErrno());
   }
   kept_size_ = 0;
 }
@@ -244,13 +284,14 @@ void DosTextWriter::HandOverBuffer() {
 void DosTextWriter::FlushBuffer() {
   if (behind_ && !behind_->Wait()) {
     DropBuffer();
-    RaiseRunTimeError(DosError::kDiskWriteError, Operation::kWriting, name_);
+    RaiseWriteError(name_, behind_->FailedErrno());
   }
   std::string assembled;
   if (!kept_.empty()) Assemble(buffer_, kept_, assembled);
   const bool written = WriteAll(fd_, kept_.empty() ? buffer_ : assembled);
+  const int error_number = errno;
   DropBuffer();
-  if (!written) RaiseWriteError(name_);
+  if (!written) RaiseWriteError(name_, error_number);
 }
 
 void DosTextWriter::Write(std::string_view text) {
@@ -315,10 +356,12 @@ void DosTextWriter::Close() {
   // The work files need no sync: a run that fails keeps them only for
   // inspection.
   const bool synced = mode_ != Mode::kReplace || host::Sync(fd) == 0;
+  int error_number = synced ? 0 : errno;
   const bool closed = host::Close(fd) == 0;
+  if (synced && !closed) error_number = errno;
   if (!synced || !closed) {
     if (mode_ == Mode::kReplace) RemoveUnfinished();
-    RaiseWriteError(name_);
+    RaiseWriteError(name_, error_number);
   }
   if (mode_ != Mode::kReplace) return;
   {

@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "dos/background_write.h"
+#include "dos/create_check.h"
+#include "dos/file_identity.h"
 #include "dos/mapped_lines.h"
 #include "text/short_string.h"
 
 namespace korvada::dos {
-
-// What the host knows a file by, whatever name it was opened under.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // A DOS text file opened for reading. A line ends at CR LF, CR or LF; a
 // Ctrl-Z byte or the physical end is the end of the file. Failures end the
@@ -119,6 +114,9 @@ class DosTextWriter {
   // The bytes written since the last flush, kept ones included.
   size_t Pending() const { return buffer_.size() + kept_size_; }
   void RemoveUnfinished();
+  // kReplace: gives the new file the old one's mode, owner and group, as
+  // far as the process may; one warning says what it could not keep.
+  void KeepOwnerAndMode(const CreateCheck& check);
 
   std::string name_;
   Mode mode_;
@@ -126,7 +124,6 @@ class DosTextWriter {
   std::string host_path_;   // where the text goes
   std::string final_path_;  // kReplace: the name it gets when complete
   int fd_ = -1;
-  int kept_mode_ = -1;  // kReplace: the permissions of the file replaced
   std::string buffer_;
   std::vector<KeptBytes> kept_;  // to go among buffer_'s bytes
   size_t kept_size_ = 0;

@@ -9,13 +9,17 @@
 
 namespace korvada::dos {
 
-void WriteWarning(std::string_view text) {
+void WriteErrorLine(std::string_view text) {
   Console().Flush();
-  std::string line = "korvada: warning: ";
+  std::string line = "korvada: ";
   line.append(text);
   line.push_back('\n');
   // Nowhere is left to report a lost standard error to.
   WriteAll(STDERR_FILENO, line);
+}
+
+void WriteWarning(std::string_view text) {
+  WriteErrorLine(std::string("warning: ").append(text));
 }
 
 }  // namespace korvada::dos

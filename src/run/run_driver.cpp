@@ -8,6 +8,7 @@
 #include "dos/console.h"
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
+#include "dos/warning.h"
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
 #include "run/output_check.h"
@@ -89,22 +90,30 @@ int RunProgram(const dos::ArgumentList& arguments,
   return 0;
 }
 
+namespace {
+
+// The report on the console, and its line on standard error for the logs.
+int Report(const dos::RunTimeError& error) {
+  dos::Console().Write(dos::FormatRunTimeReport(error));
+  dos::WriteErrorLine(dos::FormatRunTimeLogLine(error));
+  return error.code();
+}
+
+}  // namespace
+
 int RunMain(const dos::ArgumentList& arguments,
             std::int64_t work_memory_bytes) {
-  dos::ConsoleWriter& console = dos::Console();
   int status;
   try {
     status = RunProgram(arguments, work_memory_bytes);
   } catch (const dos::RunTimeError& error) {
-    console.Write(dos::FormatRunTimeReport(error));
-    status = error.code();
+    status = Report(error);
   } catch (const std::bad_alloc&) {
-    const dos::RunTimeError error(dos::DosError::kHeapOverflow,
-                                  dos::Operation::kAllocating, "host memory");
-    console.Write(dos::FormatRunTimeReport(error));
-    status = error.code();
+    status =
+        Report(dos::RunTimeError(dos::DosError::kHeapOverflow,
+                                 dos::Operation::kAllocating, "host memory"));
   }
-  console.Flush();
+  dos::Console().Flush();
   return status;
 }
 

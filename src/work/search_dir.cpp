@@ -18,7 +18,8 @@ dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
     case dos::DosError::kInvalidDrive:
       return dos::DosError::kPathNotFound;
     default:
-      dos::RaiseRunTimeError(found, dos::Operation::kSearching, pattern);
+      dos::RaiseRunTimeError(found, dos::Operation::kSearching, pattern,
+                             search.host_errno());
   }
 }
 
