@@ -65,7 +65,7 @@ void CheckDaysOption(std::string_view text) {
   } catch (const ProgramExit&) {
     Check(false, "-d never ends the run");
   }
-  Check(settings.NameCount == 2 && settings.OutputName.view() == "OUT",
+  Check(settings.NameCount == 2 && settings.OutputName == "OUT",
         "the names stay");
   if (days) {
     Check(settings.MaxAge == (*days & 0xFFFF), "-d takes the low 16 bits");

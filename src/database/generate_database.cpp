@@ -122,7 +122,7 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
 void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
                       WorkMemory& memory) {
   const Progress progress(settings.QuietMode);
-  progress.WriteLine("Generating output file " + settings.OutputName.str());
+  progress.WriteLine("Generating output file " + settings.OutputName);
   const std::string sorted_name = WorkFileName(settings, kSortedFileName);
   IndexRecordAhead index(sorted_name);
   ParagraphStore store(settings, memory);
@@ -131,7 +131,7 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
     store.UseSlowMode();
     progress.WriteLine("Switching to slow processing mode");
   }
-  dos::DosTextWriter output(settings.OutputName.view(),
+  dos::DosTextWriter output(settings.OutputName,
                             dos::DosTextWriter::Mode::kReplace);
   // A quiet run shows nothing between two writes, so a failed write found
   // one buffer late ends it just as it would have; with progress shown,

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "dos/console.h"
+#include "dos/warning.h"
 #include "text/number.h"
 #include "text/string_ops.h"
 #include "work/stops.h"
@@ -35,10 +36,30 @@ constexpr std::string_view kHelpText =
     "\n";
 
 constexpr std::string_view kHelpArgument = "--help";
+constexpr std::string_view kNoOutput = "no output file named";
 constexpr std::string_view kVersionArgument = "--version";
 
 constexpr std::string_view kTooManyNames =
     "Too many names: at most 9 search directories and one output file";
+
+// A help text given for a command line that cannot run is no success.
+constexpr int kUsageStatus = 2;
+
+// True for an argument that asks for the help text by name: --help, or an
+// option whose letter is H or ?.
+bool AsksForHelp(std::string_view argument) {
+  if (argument == kHelpArgument) return true;
+  return argument.size() >= 2 && argument[0] == '-' &&
+         (argument[1] == 'h' || argument[1] == 'H' || argument[1] == '?');
+}
+
+// The help text for a command line that cannot run, `why` on standard
+// error, and the usage status.
+[[noreturn]] void ShowUsageError(std::string_view why) {
+  dos::Console().Write(kHelpText);
+  dos::WriteErrorLine(why);
+  throw ProgramExit{kUsageStatus};
+}
 
 void ApplyOption(RunSettings& settings, std::string_view argument) {
   const std::string_view s = argument.substr(0, kOptionWidth);
@@ -95,14 +116,15 @@ void ReportIgnoredParameter(std::string_view argument) {
 
 RunSettings ParseCommandLine(const dos::ArgumentList& arguments) {
   RunSettings settings;
-  if (arguments.size() < 2) {
-    // A lone --version is asked for by name; anything else this short is
-    // not parsed at all.
-    if (arguments.size() == 1 && arguments[0] == kVersionArgument) {
-      ShowVersion();
-    }
-    ShowHelp();
+  if (arguments.empty()) ShowHelp();
+  if (arguments.size() == 1) {
+    // A lone --version or help is asked for by name; anything else this
+    // short is not parsed at all.
+    if (arguments[0] == kVersionArgument) ShowVersion();
+    if (AsksForHelp(arguments[0])) ShowHelp();
+    ShowUsageError(kNoOutput);
   }
+  std::string_view last_name;
   for (const std::string& argument : arguments) {
     if (argument == kHelpArgument) ShowHelp();
     if (argument == kVersionArgument) ShowVersion();
@@ -112,17 +134,19 @@ RunSettings ParseCommandLine(const dos::ArgumentList& arguments) {
     }
     if (settings.NameCount == kMaxNames) {
       dos::Console().WriteLine(kTooManyNames);
-      ShowHelp();
+      ShowUsageError("too many names");
     }
     settings.Names[settings.NameCount++] = argument;
+    last_name = argument;
   }
-  if (settings.NameCount < 2) ShowHelp();
+  if (settings.NameCount < 2) ShowUsageError(kNoOutput);
   for (int i = 0; i + 1 < settings.NameCount; ++i) {
     ShortString dir = settings.Names[i];
     UpperCase(dir);
     settings.SearchDirs.push_back(dir.str() + "\\");
   }
-  settings.OutputName = settings.Names[settings.NameCount - 1].view();
+  // Whole: cut, it would name a file the user never gave.
+  settings.OutputName = last_name;
   return settings;
 }
 

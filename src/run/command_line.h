@@ -8,8 +8,9 @@
 namespace korvada {
 
 // Fills the settings from the arguments, left to right. Ends the run with
-// the help text (ProgramExit 0) when the command line is not usable, and
-// where a whole argument is --help (the help text) or --version.
+// the help text and status 2 when the command line cannot run (saying why
+// on standard error), and with status 0 where the help text or the version
+// is asked for.
 RunSettings ParseCommandLine(const dos::ArgumentList& arguments);
 
 // Prints the help text, also in quiet mode, and ends the run with status 0.

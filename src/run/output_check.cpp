@@ -9,7 +9,7 @@
 namespace korvada {
 
 void CheckOutputBeforeRebuild(const RunSettings& settings) {
-  const std::string_view output = settings.OutputName.view();
+  const std::string_view output = settings.OutputName;
   dos::DosError error =
       dos::CheckCreatable(output, dos::CreateKind::kReplace).error;
   if (error == dos::DosError::kNone && NamesAWorkFile(settings, output)) {

@@ -42,7 +42,7 @@ void Rebuild(RunSettings& settings, WorkMemory& memory) {
 
 bool OutputIsCurrent(const RunSettings& settings) {
   dos::DirectorySearch search;
-  if (search.FindFirst(settings.OutputName.view(), dos::kOrdinaryFilesOnly) !=
+  if (search.FindFirst(settings.OutputName, dos::kOrdinaryFilesOnly) !=
       dos::DosError::kNone) {
     return false;
   }
@@ -83,7 +83,7 @@ int RunProgram(const dos::ArgumentList& arguments,
     }
     progress.WriteLine("Now run TORBELL.EXE to generate an index file");
   } else {
-    progress.WriteLine("Existing File " + settings.OutputName.str() +
+    progress.WriteLine("Existing File " + settings.OutputName +
                        " younger than all other specified files");
   }
   progress.WriteLine("Program terminated normally.");

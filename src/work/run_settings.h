@@ -24,7 +24,7 @@ struct RunSettings {
   std::array<ShortString, kMaxNames> Names;
   // Upper-cased names 1 to NameCount - 1, each ending in "\".
   std::vector<std::string> SearchDirs;
-  ShortString OutputName{80};
+  std::string OutputName;  // as typed, whole
 };
 
 }  // namespace korvada

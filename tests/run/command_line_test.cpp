@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,15 +202,15 @@ TEST(ParseCommandLine, OptionLettersInOrder) {
   };
   const Case cases[] = {
       {{}, kHelp, 0},
-      {{"A"}, kHelp, 0},
-      {{"-q"}, kHelp, 0},
+      {{"A"}, kHelp, 2},
+      {{"-q"}, kHelp, 2},
       // With fewer than two arguments nothing is parsed at all.
-      {{"-dx"}, kHelp, 0},
-      {{"A", "-q"}, kHelp, 0},
+      {{"-dx"}, kHelp, 2},
+      {{"A", "-q"}, kHelp, 2},
       {{"-q", "-h"}, kHelp, 0},
       {{"-dx", "-h"}, Ignored("-dx") + kHelp, 0},
-      {{"-q", "-o", "NAME"}, kHelp, 0},
-      {{"-dx", "-q", "NAME"}, Ignored("-dx") + kHelp, 0},
+      {{"-q", "-o", "NAME"}, kHelp, 2},
+      {{"-dx", "-q", "NAME"}, Ignored("-dx") + kHelp, 2},
       {{"-?", "A", "B"}, kHelp, 0},
       {{"A", "-H", "B"}, kHelp, 0},
       {{"-hx", "A", "B"}, kHelp, 0},
@@ -230,7 +231,7 @@ TEST(ParseCommandLine, OptionLettersInOrder) {
     EXPECT_EQ(parsed.settings.SlowMode, c.slow) << Join(c.args);
     EXPECT_EQ(parsed.settings.MaxAge, 30) << Join(c.args);
     EXPECT_EQ(parsed.settings.NameCount, 2) << Join(c.args);
-    EXPECT_EQ(parsed.settings.OutputName.str(), "B") << Join(c.args);
+    EXPECT_EQ(parsed.settings.OutputName, "B") << Join(c.args);
   }
 }
 
@@ -257,7 +258,7 @@ TEST(ParseCommandLine, HelpAndVersionOnlyAsWholeArguments) {
       {{"--help", "--version"}, kHelp, 0},
       {{"-h", "--version"}, kHelp, 0},
       {{"A", "B", "--version", "-dx"}, kVersion, 0},
-      {eleven_names, kTooManyNames + kHelp, 0},
+      {eleven_names, kTooManyNames + kHelp, 2},
       // Anything else is an ordinary option with the letter "-": ignored.
       {{"--VERSION", "--Help", "A", "B"}, "", kReturned},
       {{"--versionx", "--hel", "--help=1", "---version", "A", "B"},
@@ -270,7 +271,7 @@ TEST(ParseCommandLine, HelpAndVersionOnlyAsWholeArguments) {
     EXPECT_EQ(parsed.console, c.console) << Join(c.args);
     if (c.status != kReturned) continue;
     EXPECT_EQ(parsed.settings.NameCount, 2) << Join(c.args);
-    EXPECT_EQ(parsed.settings.OutputName.str(), "B") << Join(c.args);
+    EXPECT_EQ(parsed.settings.OutputName, "B") << Join(c.args);
   }
   EXPECT_TRUE(std::regex_match(KORVADA_VERSION, std::regex(R"(\d+\.\d+\.\d+)")))
       << KORVADA_VERSION;
@@ -301,11 +302,11 @@ TEST(ParseCommandLine, SearchDirsUpperCasedOutputKeptAsTyped) {
   EXPECT_EQ(parsed.settings.SearchDirs,
             (std::vector<std::string>{"ARRLDXB\\", "OPDX\\\\", "D\xE4TA-1\\",
                                       "X/Y\\"}));
-  EXPECT_EQ(parsed.settings.OutputName.str(), long_output.substr(0, 80));
+  EXPECT_EQ(parsed.settings.OutputName, long_output);
 
   parsed = Parse({"arrldxb", "out.ful"});
   EXPECT_EQ(parsed.settings.SearchDirs, std::vector<std::string>{"ARRLDXB\\"});
-  EXPECT_EQ(parsed.settings.OutputName.str(), "out.ful");
+  EXPECT_EQ(parsed.settings.OutputName, "out.ful");
 }
 
 TEST(ParseCommandLine, TakesAtMostTenNames) {
@@ -315,44 +316,78 @@ TEST(ParseCommandLine, TakesAtMostTenNames) {
   EXPECT_EQ(parsed.settings.NameCount, 10);
   EXPECT_EQ(parsed.settings.SearchDirs.size(), 9u);
   EXPECT_EQ(parsed.settings.SearchDirs.back(), "N9\\");
-  EXPECT_EQ(parsed.settings.OutputName.str(), "n10");
+  EXPECT_EQ(parsed.settings.OutputName, "n10");
 
   std::vector<std::string> args = Names(11);
   args.insert(args.begin(), {"-q", "-dx"});
   // The run ends at the 11th name: later options are never seen.
   args.push_back("-dy");
   parsed = Parse(args);
-  EXPECT_EQ(parsed.status, 0);
+  EXPECT_EQ(parsed.status, 2);
   EXPECT_EQ(parsed.console, Ignored("-dx") + kTooManyNames + kHelp);
 }
 
-TEST(RunProgram, UsageErrorsPrintOnlyTheirTextAndEndWithZero) {
-  const std::vector<std::string> cases[] = {
-      {}, {"A"}, {"-q", "-h", "A", "B"}, {"-dx", "-o", "A"}, Names(11)};
-  const std::string expected[] = {kHelp, kHelp, kHelp, Ignored("-dx") + kHelp,
-                                  kTooManyNames + kHelp};
+TEST(ParseCommandLine, KeepsALongOutputNameWhole) {
+  const std::string output = std::string(300, 'd') + "/KORVADA.FUL";
+  const Parsed parsed = Parse({"-q", "IN", output});
+  ASSERT_EQ(parsed.status, kReturned);
+  EXPECT_EQ(parsed.settings.OutputName, output);
+}
+
+TEST(RunProgram, HelpAskedForEndsWithZeroAndUsageErrorsWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{}, 0, kHelp},
+      {{"-h"}, 0, kHelp},
+      {{"-?"}, 0, kHelp},
+      {{"-H"}, 0, kHelp},
+      {{"--help"}, 0, kHelp},
+      {{"-q", "-h", "A", "B"}, 0, kHelp},
+      {{"A"}, 2, kHelp},
+      {{"-q"}, 2, kHelp},
+      {{"-dx", "-o", "A"}, 2, Ignored("-dx") + kHelp},
+      {{"-q", "A"}, 2, kHelp},
+      {Names(11), 2, kTooManyNames + kHelp},
+  };
   testing::ScopedTempDir dir;
-  for (size_t i = 0; i < std::size(cases); ++i) {
+  for (const Case& c : cases) {
     ConsoleCapture console;
-    EXPECT_EQ(RunProgram(cases[i], kBuiltInWorkMemory), 0) << Join(cases[i]);
-    EXPECT_EQ(console.text(), expected[i]) << Join(cases[i]);
+    EXPECT_EQ(RunProgram(c.args, kBuiltInWorkMemory), c.status) << Join(c.args);
+    EXPECT_EQ(console.text(), c.console) << Join(c.args);
   }
 }
 
-TEST(KorvadaBinary, PrintsHelpForUsageErrors) {
+TEST(KorvadaBinary, SaysOnStandardErrorWhyACommandLineCannotRun) {
   testing::ScopedTempDir dir;
-  const std::pair<std::string, std::string> cases[] = {
-      {"", kHelp},
-      {"-h", kHelp},
-      {"-q -h", kHelp},
-      {"-d60x ONE", Ignored("-d60x") + kHelp},
-      {"a b c d e f g h i j k", kTooManyNames + kHelp},
-  };
-  for (const auto& [arguments, expected] : cases) {
+  struct Case {
+    std::string arguments;
+    int status;
     std::string output;
-    EXPECT_EQ(testing::RunBinary(arguments, &output), 0) << arguments;
-    EXPECT_EQ(output, expected) << arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", 0, kHelp, ""},
+      {"-h", 0, kHelp, ""},
+      {"-q -h", 0, kHelp, ""},
+      {"-q ARRLDXB", 2, kHelp, "korvada: no output file named\n"},
+      {"-d60x ONE", 2, Ignored("-d60x") + kHelp,
+       "korvada: no output file named\n"},
+      {"-q a b c d e f g h i j k", 2, kTooManyNames + kHelp,
+       "korvada: too many names\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(testing::RunBinary(c.arguments + " 2>err.txt", &output), c.status)
+        << c.arguments;
+    EXPECT_EQ(output, c.output) << c.arguments;
+    EXPECT_EQ(testing::ReadFile("err.txt"), c.error) << c.arguments;
   }
+  // No run took place: no work files, no database.
+  EXPECT_EQ(testing::DirectoryEntries(), std::set<std::string>{"err.txt"});
 }
 
 TEST(KorvadaBinary, AnswersVersionAndHelpWhereverTheyStand) {
