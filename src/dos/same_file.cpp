@@ -40,6 +40,16 @@ Place PlaceOf(std::string_view dos_name) {
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(std::string_view dos_name) {
+  const HostPath host = ResolveDosPath(dos_name);
+  struct stat info;
+  if (host.error != DosError::kNone || stat(host.path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool NamesSameFile(std::string_view a, std::string_view b) {
   const Place first = PlaceOf(a);
   const Place second = PlaceOf(b);

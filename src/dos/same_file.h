@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "dos/file_identity.h"
 
 namespace korvada::dos {
 
@@ -10,5 +13,8 @@ namespace korvada::dos {
 // one is then found under the other. A name whose drive or directory does
 // not exist reaches nothing.
 bool NamesSameFile(std::string_view a, std::string_view b);
+
+// The file the DOS name reaches, links followed; nothing when there is none.
+std::optional<FileIdentity> IdentityOf(std::string_view dos_name);
 
 }  // namespace korvada::dos

@@ -146,14 +146,15 @@ struct AcceptedFile {
 };
 
 // The files of `dir` young enough to be taken, in the search's order.
-std::vector<AcceptedFile> AcceptedFiles(const RunSettings& settings,
-                                        const std::string& dir,
-                                        const dos::DosDate& today) {
+std::vector<AcceptedFile> AcceptedFiles(
+    const RunSettings& settings, const std::string& dir,
+    const dos::DosDate& today, const std::vector<dos::FileIdentity>& own) {
   std::vector<AcceptedFile> files;
   dos::DirectorySearch search;
   dos::DosError found = FindFirstInSearchDir(search, dir);
   if (found == dos::DosError::kPathNotFound) WarnSearchDirMissing(dir);
   for (; found == dos::DosError::kNone; found = search.FindNext()) {
+    if (IsOwnFile(search.entry(), own)) continue;
     const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
     if (ApproximateAge(today, date) > settings.MaxAge) continue;
     files.push_back(AcceptedFile{dir + search.entry().name, date});
@@ -163,8 +164,7 @@ std::vector<AcceptedFile> AcceptedFiles(const RunSettings& settings,
 
 // Takes one accepted file: its harvest from the workers, unless it was left
 // to this thread. ProcessFile then reads it, its lines interleaved with the
-// references written: a file the run is writing reads what it would have
-// read, and a large one is read only as far as its charges go.
+// references written: a large one is read only as far as its charges go.
 void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
               const AcceptedFile& file) {
   const FileHarvest harvest = ahead.Take(i);
@@ -188,14 +188,12 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
   CollectionState state{progress, memory, text, keywords};
-  HarvestRules rules{LineLimit(memory),
-                     true,
-                     kLargestAhead,
-                     {dos::DosTextReader(text_name).Identity(),
-                      dos::DosTextReader(keywords_name).Identity()}};
+  const HarvestRules rules{LineLimit(memory), true, kLargestAhead};
+  // The work files exist now: the text being written is never read back.
+  const std::vector<dos::FileIdentity> own = OwnFiles(settings);
 
   for (const std::string& dir : settings.SearchDirs) {
-    std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today);
+    std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today, own);
     // Files past the table's end are never read: the stop comes first.
     std::vector<std::string> names;
     for (size_t i = 0; i < files.size() && !file_table.IsFull() &&

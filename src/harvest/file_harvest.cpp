@@ -13,9 +13,7 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
   try {
     dos::DosTextReader source(name);
     harvest.opened = true;
-    if (rules.ahead && (source.Size() > rules.largest ||
-                        std::find(rules.skip.begin(), rules.skip.end(),
-                                  source.Identity()) != rules.skip.end())) {
+    if (rules.ahead && source.Size() > rules.largest) {
       harvest.left_to_caller = true;
       return harvest;
     }

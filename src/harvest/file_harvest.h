@@ -35,8 +35,8 @@ struct FileHarvest {
   bool opened = false;
   std::exception_ptr error;
   size_t line_limit = 0;
-  // Set when the file was not read: it is one of the files the run is
-  // writing, or too large to read ahead.
+  // Set when the file was not read: it is too large to read ahead, or no
+  // thread could be started to read it.
   bool left_to_caller = false;
 
   std::string_view Keyword(size_t i) const {
@@ -46,12 +46,11 @@ struct FileHarvest {
 };
 
 // Reads `name` into a harvest, at most `line_limit` lines. When `ahead`,
-// a file larger than `largest` bytes or one of `skip` is left to the caller.
+// a file larger than `largest` bytes is left to the caller.
 struct HarvestRules {
   size_t line_limit = 0;
   bool ahead = false;
   std::uint64_t largest = 0;
-  std::vector<dos::FileIdentity> skip;
 };
 FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules);
 

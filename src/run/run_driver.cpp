@@ -47,11 +47,13 @@ bool OutputIsCurrent(const RunSettings& settings) {
     return false;
   }
   const std::uint32_t output_stamp = search.entry().stamp;
+  const std::vector<dos::FileIdentity> own = OwnFiles(settings);
   std::vector<const std::string*> missing;
   for (const std::string& dir : settings.SearchDirs) {
     dos::DosError found = FindFirstInSearchDir(search, dir);
     if (found == dos::DosError::kPathNotFound) missing.push_back(&dir);
     for (; found == dos::DosError::kNone; found = search.FindNext()) {
+      if (IsOwnFile(search.entry(), own)) continue;
       if (search.entry().stamp > output_stamp) return false;
     }
   }
@@ -72,6 +74,7 @@ int RunProgram(const dos::ArgumentList& arguments,
   }
   const Progress progress(settings.QuietMode);
   progress.Write(kBanner);
+  RequireASearchDir(settings.SearchDirs);
   const bool current = OutputIsCurrent(settings);
   if (!current || settings.ForceRebuild) {
     CheckOutputBeforeRebuild(settings);

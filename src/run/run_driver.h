@@ -9,7 +9,7 @@ namespace korvada {
 
 // True when the output file exists and no ordinary file of any search
 // directory has a later stamp (unsigned comparison; an equal stamp keeps
-// the output current).
+// the output current). The run's own files do not count.
 bool OutputIsCurrent(const RunSettings& settings);
 
 // The whole run: command line, banner, up-to-date test, the stages and the

@@ -1,5 +1,7 @@
 #include "work/search_dir.h"
 
+#include <algorithm>
+
 #include "dos/warning.h"
 
 namespace korvada {
@@ -21,6 +23,23 @@ dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
       dos::RaiseRunTimeError(found, dos::Operation::kSearching, pattern,
                              search.host_errno());
   }
+}
+
+bool IsOwnFile(const dos::DirEntry& entry,
+               const std::vector<dos::FileIdentity>& own) {
+  return std::find(own.begin(), own.end(), entry.identity) != own.end();
+}
+
+void RequireASearchDir(const std::vector<std::string>& dirs) {
+  dos::DirectorySearch search;
+  for (const std::string& dir : dirs) {
+    if (FindFirstInSearchDir(search, dir) != dos::DosError::kPathNotFound) {
+      return;
+    }
+  }
+  for (const std::string& dir : dirs) WarnSearchDirMissing(dir);
+  dos::RaiseRunTimeError(dos::DosError::kPathNotFound,
+                         dos::Operation::kSearching, dirs.front() + "*.*");
 }
 
 void WarnSearchDirMissing(const std::string& dir) {

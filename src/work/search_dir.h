@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
@@ -17,6 +18,16 @@ namespace korvada {
 // the database of a run that ends normally.
 dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
                                    const std::string& dir);
+
+// True when `entry` is one of `own` (see OwnFiles): passed over as if it
+// were hidden.
+bool IsOwnFile(const dos::DirEntry& entry,
+               const std::vector<dos::FileIdentity>& own);
+
+// Ends the run while searching the first one's *.* when not one of the
+// search directories exists (each is warned of first): such a run is a
+// mistake, and would replace the database with an empty one.
+void RequireASearchDir(const std::vector<std::string>& dirs);
 
 // The standard-error warning for a search directory that does not exist.
 void WarnSearchDirMissing(const std::string& dir);

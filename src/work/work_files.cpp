@@ -30,6 +30,19 @@ bool NamesAWorkFile(const RunSettings& settings, std::string_view name) {
   return false;
 }
 
+std::vector<dos::FileIdentity> OwnFiles(const RunSettings& settings) {
+  std::vector<dos::FileIdentity> own;
+  for (const std::string& name :
+       {settings.OutputName, WorkFileName(settings, kTextFileName),
+        WorkFileName(settings, kKeywordFileName),
+        WorkFileName(settings, kSortedFileName)}) {
+    if (const std::optional<dos::FileIdentity> file = dos::IdentityOf(name)) {
+      own.push_back(*file);
+    }
+  }
+  return own;
+}
+
 void EraseWorkFiles(const RunSettings& settings) {
   Progress(settings.QuietMode).WriteLine("Erasing temporary files");
   for (const std::string_view fixed :

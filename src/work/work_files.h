@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dos/file_identity.h"
 #include "work/run_settings.h"
 
 namespace korvada {
@@ -23,6 +25,10 @@ bool FileExists(std::string_view name);
 // True when `name` reaches one of this run's three work files, whatever
 // case or path spelling it uses.
 bool NamesAWorkFile(const RunSettings& settings, std::string_view name);
+
+// The files of this run that exist now: the output and the work files.
+// They are never bulletins, whichever search directory lists them.
+std::vector<dos::FileIdentity> OwnFiles(const RunSettings& settings);
 
 // Prints "Erasing temporary files" (unless quiet) and deletes KEYWORDS.TXT,
 // KEYWORDS.SRT and KORVADA.TXT in that order, skipping those not present.

@@ -1,6 +1,7 @@
 #include "harvest/collect_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -316,26 +317,26 @@ TEST(CollectFiles, AFilePastItsChargesKeepsWhatCameBeforeTheFailedLine) {
   }
 }
 
-TEST(CollectFiles, ReadsAWorkFileInASearchDirectoryWhenItsTurnComes) {
-  // A.TXT's text fills more than the writer's buffer, so that KORVADA.TXT
-  // holds it when its own turn comes; read earlier it would hold nothing.
+TEST(CollectFiles, PassesOverTheRunsOwnFilesInASearchDirectory) {
+  // The work files, the output, a link to the output and a second name of
+  // a work file are all in the search directory; only A.TXT is a bulletin.
   ScopedTempDir dir;
-  std::string bulletin = "Title\r\n";
-  while (bulletin.size() < 70000) bulletin += "Q1AB and some text\r\n";
+  const std::string bulletin = "Title\r\nQ1AB and some text\r\n";
   WriteFile("A.TXT", bulletin);
+  WriteFile("OUT.FUL", "INDEX\r\n");
+  WriteFile("KEYWORDS.SRT", "Q9ZZ 8#+ 1 1\r\n");  // left by a failed run
+  ASSERT_EQ(symlink("OUT.FUL", "LINK.FUL"), 0);
+  ASSERT_EQ(link("KEYWORDS.SRT", "SORTED.TXT"), 0);
+  RunSettings settings = SettingsFor({".\\"}, 30, true);
+  settings.OutputName = "out.ful";
   FileTable table;
   WorkMemory memory(kBuiltInWorkMemory);
-  CollectFiles(SettingsFor({".\\"}, 30, true), table, memory);
-  ASSERT_EQ(table.count(), 3);
-  ASSERT_EQ(table.Entry(3), ".\\KORVADA.TXT");
-  const std::string text = ReadFile("KORVADA.TXT");
-  // A's lines and closing line, KEYWORDS.TXT's (then empty) two lines and
-  // closing line, then KORVADA.TXT's copy of what it held.
-  const size_t own_copy = bulletin.size() + 2 + 6;
-  ASSERT_EQ(text.substr(0, bulletin.size()), bulletin);
-  const std::string copy = text.substr(own_copy);
-  EXPECT_GT(copy.size(), 65536u);
-  EXPECT_EQ(copy.substr(0, 60000), text.substr(0, 60000));
+  CollectFiles(settings, table, memory);
+  ASSERT_EQ(table.count(), 1);
+  EXPECT_EQ(table.Entry(1), ".\\A.TXT");
+  EXPECT_EQ(ReadFile("KORVADA.TXT"), bulletin + "\r\n");
+  EXPECT_EQ(ReadFile("KEYWORDS.TXT"),
+            "Q1AB " + DateCode(dos::TodaysDate()) + " 1 1\r\n");
 }
 
 void WriteManyFiles(int count) {

@@ -52,10 +52,12 @@ TEST(RunMainFault, SearchDirectoryThatCannotBeReadEndsTheRun) {
   struct Case {
     std::vector<std::string> args;
     int days_old;
-    // 1 is the search for the output, then come the up-to-date test's; the
-    // early output check and the work files' creates read the current
-    // directory (case-blind lookups of names not there yet) five times
-    // before the collection searches.
+    // 1 is the look for a search directory that exists (SRC), 2 the
+    // search for the output; the up-to-date test's own searches come after
+    // three case-blind lookups of the work files, not there yet. The early
+    // output check, the work files' creates and the collection's look for
+    // KEYWORDS.SRT read the current directory six times before the
+    // collection searches.
     std::uint64_t failing_search;
     std::set<std::string> entries;
   };
@@ -64,10 +66,10 @@ TEST(RunMainFault, SearchDirectoryThatCannotBeReadEndsTheRun) {
   with_work_text.insert({"KEYWORDS.TXT", "KORVADA.TXT"});
   const Case cases[] = {
       // The up-to-date test meets it, before any work file exists.
-      {{"-q", "src", "more", "out.ful"}, 0, 3, tree},
+      {{"-q", "src", "more", "out.ful"}, 0, 7, tree},
       // The collection meets it after the up-to-date test saw it whole.
-      {{"-q", "-o", "src", "more", "out.ful"}, 0, 10, with_work_text},
-      {{"-q", "src", "more", "out.ful"}, 2, 9, with_work_text},
+      {{"-q", "-o", "src", "more", "out.ful"}, 0, 15, with_work_text},
+      {{"-q", "src", "more", "out.ful"}, 2, 14, with_work_text},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
