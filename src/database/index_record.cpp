@@ -33,22 +33,23 @@ void DeferredWrites::Replay(dos::DosTextWriter& output,
 }
 
 IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
-    : record_(std::async(
-          std::launch::async, [sorted_name]() -> std::optional<DeferredWrites> {
-            DeferredWrites writes;
-            dos::DosTextReader sorted(sorted_name);
-            auto database = writes.database();
-            try {
-              WriteIndexRecord(writes.console(), sorted, database);
-            } catch (const TooLarge&) {
-              return std::nullopt;
-            }
-            return writes;
-          })) {}
-
-IndexRecordAhead::~IndexRecordAhead() {
-  if (record_.valid()) record_.wait();
+    : work_([sorted_name]() -> std::optional<DeferredWrites> {
+        DeferredWrites writes;
+        dos::DosTextReader sorted(sorted_name);
+        auto database = writes.database();
+        try {
+          WriteIndexRecord(writes.console(), sorted, database);
+        } catch (const TooLarge&) {
+          return std::nullopt;
+        }
+        return writes;
+      }),
+      record_(work_.get_future()) {
+  // Without a thread the record is worked out here, before the load.
+  if (worker_.Start(1, [this](int) { work_(); }) == 0) work_();
 }
+
+IndexRecordAhead::~IndexRecordAhead() { worker_.Stop(); }
 
 bool IndexRecordAhead::Replay(dos::DosTextWriter& output,
                               const Progress& progress) {

@@ -12,6 +12,7 @@
 #include "dos/text_file.h"
 #include "text/string_ops.h"
 #include "work/progress.h"
+#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -108,7 +109,10 @@ class IndexRecordAhead {
   bool Replay(dos::DosTextWriter& output, const Progress& progress);
 
  private:
+  std::packaged_task<std::optional<DeferredWrites>()> work_;
   std::future<std::optional<DeferredWrites>> record_;
+  // Last: joined before the rest goes.
+  WorkerThreads worker_{[] {}};
 };
 
 }  // namespace korvada

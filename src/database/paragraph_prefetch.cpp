@@ -22,8 +22,9 @@ ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads) {
   for (int i = 0; i < threads; ++i) {
     readers_.push_back(std::make_unique<dos::DosTextReader>(dos_name));
   }
-  workers_.Start(threads,
-                 [this](int i) { Work(*readers_[static_cast<size_t>(i)]); });
+  running_ = workers_.Start(threads, [this](int i) {
+    Work(*readers_[static_cast<size_t>(i)]);
+  }) > 0;
 }
 
 void ParagraphPrefetch::RequestStop() {
@@ -71,6 +72,12 @@ ParagraphPrefetch::Paragraph ParagraphPrefetch::TakeNext() {
   }
   if (last_open_ && batches_.size() == 1) Submit();
   Batch& batch = *batches_.front();
+  if (!running_ && !batch.done) {
+    // No worker could start: read here what a worker would have read.
+    std::erase(queue_, &batch);
+    Fill(batch, *readers_.front());
+    batch.done = true;
+  }
   {
     std::unique_lock<std::mutex> lock(mutex_);
     batch_done_.wait(lock, [&] { return batch.done; });

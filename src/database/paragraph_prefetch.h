@@ -87,6 +87,7 @@ class ParagraphPrefetch {
   static void Fill(Batch& batch, dos::DosTextReader& text);
 
   std::vector<std::unique_ptr<dos::DosTextReader>> readers_;
+  bool running_ = false;  // some worker started
   // Guards the queue, the done flags and stopping_.
   std::mutex mutex_;
   std::condition_variable work_ready_;

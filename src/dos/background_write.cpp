@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "dos/host_calls.h"
+
 namespace korvada::dos {
 
 namespace {
@@ -12,7 +14,11 @@ constexpr size_t kMostWaiting = 2;
 }  // namespace
 
 BackgroundWrite::BackgroundWrite() {
-  for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Work(); });
+  for (int i = 0; i < kThreads; ++i) {
+    std::thread thread;
+    if (!host::StartThread(thread, [this] { Work(); })) break;
+    threads_.push_back(std::move(thread));
+  }
 }
 
 BackgroundWrite::~BackgroundWrite() {

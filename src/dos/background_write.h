@@ -20,6 +20,7 @@ namespace korvada::dos {
 // time.
 class BackgroundWrite {
  public:
+  // Starts its threads; see Running.
   BackgroundWrite();
   // Waits for the writes under way; never raises.
   ~BackgroundWrite();
@@ -34,6 +35,8 @@ class BackgroundWrite {
   // `keepers` hold kept bytes alive until they are written.
   bool Start(int fd, std::string& buffer, std::vector<KeptBytes>& kept,
              std::vector<std::shared_ptr<const void>>& keepers);
+  // False when no thread could be started: nothing may be handed to it.
+  bool Running() const { return !threads_.empty(); }
   // Waits until every write started is done. False when one failed.
   bool Wait();
   // The errno of the write that failed, once Start or Wait said so.

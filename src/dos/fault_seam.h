@@ -19,8 +19,9 @@ enum class HostCall : std::uint8_t {
   kSearch,
   kReadDirectory,
   kAccess,
+  kStartThread,
 };
-constexpr int kHostCallKinds = 10;
+constexpr int kHostCallKinds = 11;
 
 // From now on, the `nth` (1-based) call whose kind is in `kinds` (a bit per
 // HostCall) fails with `error_number`; the calls before and after it pass.
@@ -30,8 +31,9 @@ void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds);
 // disarmed: for file modes that root would ignore.
 void FailAlways(int error_number, std::uint32_t kinds);
 
-// Like ArmFault, but the `nth` call succeeds and `signal_number` is raised
-// just before it is made or just after it returns.
+// Like ArmFault, but the `nth` call succeeds and `signal_number` is sent
+// to the process (any thread that does not block it may take it) just
+// before the call is made or just after it returns.
 enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment);
@@ -51,7 +53,10 @@ void SkipSyncs(bool skip);
 constexpr std::uint32_t KindBit(HostCall call) {
   return std::uint32_t{1} << static_cast<int>(call);
 }
+// The calls whose failure ends a run: a thread that cannot start only
+// leaves its work to fewer threads.
 constexpr std::uint32_t kEveryCountedCall =
-    ((std::uint32_t{1} << kHostCallKinds) - 1) & ~KindBit(HostCall::kAccess);
+    ((std::uint32_t{1} << kHostCallKinds) - 1) & ~KindBit(HostCall::kAccess) &
+    ~KindBit(HostCall::kStartThread);
 
 }  // namespace korvada::dos::host

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "dos/fault_seam.h"
+#include "dos/process_signals.h"
 
 #ifdef KORVADA_FAULT_SEAM
 #include <signal.h>
@@ -44,9 +46,10 @@ bool OnArmedThread() {
   return armed_thread.load() == std::this_thread::get_id();
 }
 
+// To the process, as kill(1) sends it: the host picks the thread.
 void RaisePreservingErrno(int signal_number) {
   const int saved = errno;
-  raise(signal_number);
+  kill(getpid(), signal_number);
   errno = saved;
 }
 
@@ -214,6 +217,26 @@ dirent* ReadDirectory(DIR* handle) {
 
 int Access(const char* path, int mode) {
   return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
+}
+
+bool StartThread(std::thread& thread, std::function<void()> body) {
+  return Seam(HostCall::kStartThread, false, [&] {
+    // A new thread inherits the mask of the thread that starts it.
+    const sigset_t stops = HandledSignalSet();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    bool started = true;
+    try {
+      thread = std::thread(std::move(body));
+    } catch (const std::system_error& error) {
+      started = false;
+      errno = error.code().value();
+    }
+    const int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return started;
+  });
 }
 
 }  // namespace korvada::dos::host

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
+#include <thread>
 
 namespace korvada::dos::host {
 
@@ -24,5 +26,9 @@ int Sync(int fd);
 DIR* OpenDirectory(const char* path);
 dirent* ReadDirectory(DIR* handle);
 int Access(const char* path, int mode);
+// Starts `body` on `thread` with the run's stop signals blocked, so that
+// they always reach the main thread. False with errno set when the host
+// cannot start it (EAGAIN): the caller then does the work itself.
+bool StartThread(std::thread& thread, std::function<void()> body);
 
 }  // namespace korvada::dos::host

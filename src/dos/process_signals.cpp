@@ -29,7 +29,9 @@ void RemoveUnfinishedAndDie(int signal_number) {
   raise(signal_number);
 }
 
-sigset_t HandledSet() {
+}  // namespace
+
+sigset_t HandledSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal_number : kHandledSignals) {
@@ -38,14 +40,12 @@ sigset_t HandledSet() {
   return set;
 }
 
-}  // namespace
-
 void PrepareProcessSignals() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemoveUnfinishedAndDie;
-  action.sa_mask = HandledSet();  // one handler at a time
+  action.sa_mask = HandledSignalSet();  // one handler at a time
   for (const int signal_number : kHandledSignals) {
     sigaction(signal_number, &action, nullptr);
   }
@@ -69,14 +69,14 @@ void UnregisterUnfinishedFile(const std::string& host_path) {
 }
 
 HandledSignalsBlocked::HandledSignalsBlocked() {
-  const sigset_t handled = HandledSet();
-  sigprocmask(SIG_BLOCK, &handled, &previous_);
+  const sigset_t handled = HandledSignalSet();
+  pthread_sigmask(SIG_BLOCK, &handled, &previous_);
 }
 
 HandledSignalsBlocked::~HandledSignalsBlocked() {
   // A signal that waited is delivered here; errno stays as the steps left it.
   const int saved = errno;
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   errno = saved;
 }
 

@@ -19,6 +19,10 @@ void PrepareProcessSignals();
 bool RegisterUnfinishedFile(const std::string& host_path);
 void UnregisterUnfinishedFile(const std::string& host_path);
 
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT: the signals that remove unfinished
+// files, blocked in every thread but the main one.
+sigset_t HandledSignalSet();
+
 // While it lives, the signals that remove unfinished files wait: around the
 // steps that create a file and register it, or unregister it and rename it,
 // so that no signal finds the file on disk but not on the list.

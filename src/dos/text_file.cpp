@@ -259,7 +259,10 @@ DosTextWriter::~DosTextWriter() {
 }
 
 void DosTextWriter::WriteBehind() {
-  if (!behind_) behind_ = std::make_unique<BackgroundWrite>();
+  if (behind_) return;
+  behind_ = std::make_unique<BackgroundWrite>();
+  // Without threads the buffers are written as they fill, as before.
+  if (!behind_->Running()) behind_.reset();
 }
 
 void DosTextWriter::DropBuffer() {

@@ -14,7 +14,7 @@ HarvestAhead::HarvestAhead(std::vector<std::string> names, HarvestRules rules,
                            int threads)
     : names_(std::move(names)), rules_(std::move(rules)) {
   done_.resize(names_.size());
-  workers_.Start(threads, [this](int) { Work(); });
+  running_ = workers_.Start(threads, [this](int) { Work(); }) > 0;
 }
 
 void HarvestAhead::RequestStop() {
@@ -26,6 +26,11 @@ void HarvestAhead::RequestStop() {
 }
 
 FileHarvest HarvestAhead::Take(size_t i) {
+  if (!running_) {
+    FileHarvest harvest;
+    harvest.left_to_caller = true;
+    return harvest;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   harvest_done_.wait(lock, [&] { return done_[i].has_value(); });
   FileHarvest harvest = std::move(*done_[i]);

@@ -21,8 +21,9 @@ class HarvestAhead {
   HarvestAhead(const HarvestAhead&) = delete;
   HarvestAhead& operator=(const HarvestAhead&) = delete;
 
-  // The harvest of names[i] once it is read. REQUIRES: i is 0 on the first
-  // call and one more on each next.
+  // The harvest of names[i] once it is read; when no worker could start,
+  // one left to the caller. REQUIRES: i is 0 on the first call and one
+  // more on each next.
   FileHarvest Take(size_t i);
 
  private:
@@ -31,6 +32,7 @@ class HarvestAhead {
 
   const std::vector<std::string> names_;
   const HarvestRules rules_;
+  bool running_ = false;  // some worker started
   // Guards everything below.
   std::mutex mutex_;
   std::condition_variable work_ready_;

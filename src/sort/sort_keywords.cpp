@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "dos/text_file.h"
@@ -11,6 +10,7 @@
 #include "work/memory_guard.h"
 #include "work/progress.h"
 #include "work/work_files.h"
+#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -36,12 +36,16 @@ constexpr size_t kParallelFrom = 32 * 1024;
 constexpr size_t kMostMergeBytes = 8 * 1024 * 1024;
 
 // Calls `job(i)` for i = 0 .. count - 1 at once, one of them on this
-// thread, and returns when all are done.
+// thread, and returns when all are done. The jobs are independent: those
+// no thread could be started for run here too, one after another.
 template <typename Job>
 void RunAtOnce(size_t count, Job job) {
-  std::vector<std::jthread> others;
-  for (size_t i = 1; i < count; ++i) others.emplace_back(job, i);
+  WorkerThreads others([] {});
+  const size_t started = static_cast<size_t>(
+      others.Start(static_cast<int>(count) - 1,
+                   [&job](int i) { job(static_cast<size_t>(i) + 1); }));
   job(0);
+  for (size_t i = started + 1; i < count; ++i) job(i);
 }
 
 }  // namespace

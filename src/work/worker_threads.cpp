@@ -1,14 +1,16 @@
 #include "work/worker_threads.h"
 
+#include "dos/host_calls.h"
+
 namespace korvada {
 
-void WorkerThreads::Start(int count, const std::function<void(int)>& work) {
-  try {
-    for (int i = 0; i < count; ++i) threads_.emplace_back(work, i);
-  } catch (...) {
-    Stop();
-    throw;
+int WorkerThreads::Start(int count, const std::function<void(int)>& work) {
+  for (int i = 0; i < count; ++i) {
+    std::thread thread;
+    if (!dos::host::StartThread(thread, [work, i] { work(i); })) break;
+    threads_.push_back(std::move(thread));
   }
+  return static_cast<int>(threads_.size());
 }
 
 void WorkerThreads::Stop() {

@@ -17,9 +17,11 @@ class WorkerThreads {
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-  // Starts `count` threads running work(0) to work(count - 1). When one
-  // cannot start, those started are stopped and the error is raised.
-  void Start(int count, const std::function<void(int)>& work);
+  // Starts up to `count` threads running work(0), work(1) and so on, and
+  // returns how many started: when the host cannot start one, the rest are
+  // not tried, and the owner shares the work among those that run (none,
+  // perhaps).
+  int Start(int count, const std::function<void(int)>& work);
   // Asks the workers to return and waits for them; never raises.
   void Stop();
 
