@@ -142,6 +142,10 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
     WriteIndexRecord(progress, sorted, output);
   }
   WriteKeywordRecords(progress, file_table, sorted, store, output);
+  // What was mapped is used up: a work file cut meanwhile fails the run
+  // before the database replaces the old one.
+  sorted.CheckNotShortened();
+  store.CheckNotShortened();
   sorted.Close();
   store.Close();
   output.Close();

@@ -50,6 +50,10 @@ class ParagraphStore {
     announced_.clear();
     if (text_file_) text_file_->Close();
   }
+  // See DosTextReader::CheckNotShortened.
+  void CheckNotShortened() const {
+    if (text_file_) text_file_->CheckNotShortened();
+  }
 
  private:
   void ReadParagraph();

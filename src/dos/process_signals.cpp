@@ -49,6 +49,9 @@ void PrepareProcessSignals() {
   for (const int signal_number : kHandledSignals) {
     sigaction(signal_number, &action, nullptr);
   }
+  // A mapped work file cut short by another process: the run dies by the
+  // signal, as by the others, without leaving its unfinished database.
+  sigaction(SIGBUS, &action, nullptr);
 }
 
 bool RegisterUnfinishedFile(const std::string& host_path) {

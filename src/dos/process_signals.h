@@ -9,8 +9,9 @@ namespace korvada::dos {
 // Sets up the process once at start: a file that grows past the size limit
 // fails its write (error 101) instead of killing the process, a closed pipe
 // on standard output fails the console's writes instead of ending the run,
-// and a run ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT first removes any
-// unfinished database before it dies as the signal says.
+// and a run ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT (or SIGBUS, from a
+// mapped file cut short) first removes any unfinished database before it
+// dies as the signal says.
 void PrepareProcessSignals();
 
 // The unfinished files that a signal removes; each registration is undone

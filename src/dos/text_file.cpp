@@ -113,7 +113,25 @@ void DosTextReader::Fill() {
                       error_number);
   }
   buffer_.resize(static_cast<size_t>(got));
-  if (got == 0) physical_end_ = true;
+  if (got == 0) {
+    physical_end_ = true;
+    // Cut short by another process: what is missing would be lost.
+    if (buffer_start_ < size_) {
+      RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+    }
+  }
+}
+
+void DosTextReader::CheckNotShortened() const {
+  struct stat info;
+  if (fd_ < 0) return;
+  if (fstat(fd_, &info) != 0) {
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
+                      errno);
+  }
+  if (static_cast<std::uint64_t>(info.st_size) < size_) {
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+  }
 }
 
 bool DosTextReader::Refill() {

@@ -48,6 +48,9 @@ class DosTextReader {
   // the caller knows how many bytes it will read from there, `expected`
   // makes the next read take just those (at most a buffer).
   void SeekTo(std::uint64_t offset, size_t expected = 0);
+  // Ends the run with a read error when the file is now shorter than when
+  // it was opened: a mapping of it then read zeros, or nothing at all.
+  void CheckNotShortened() const;
   void Close();
   const std::string& name() const { return name_; }
 

@@ -186,6 +186,7 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
   }
   progress.WriteLine("Writing sorted keywords...");
   keys.WriteSorted([&](std::string_view key) { sorted.WriteLine(key); });
+  references.CheckNotShortened();  // the keys lay in its mapping
   references.Close();
   sorted.Close();
   memory.Release(mark);
