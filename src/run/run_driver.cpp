@@ -78,6 +78,8 @@ int RunProgram(const dos::ArgumentList& arguments,
   const bool current = OutputIsCurrent(settings);
   if (!current || settings.ForceRebuild) {
     CheckOutputBeforeRebuild(settings);
+    // Held until the work files are erased, or the run ends.
+    const dos::FileLock lock = LockWorkPlace(settings);
     WorkMemory memory(work_memory_bytes);
     try {
       Rebuild(settings, memory);

@@ -3,6 +3,7 @@
 #include "dos/dir_search.h"
 #include "dos/same_file.h"
 #include "dos/text_file.h"
+#include "dos/warning.h"
 #include "work/progress.h"
 
 namespace korvada {
@@ -41,6 +42,24 @@ std::vector<dos::FileIdentity> OwnFiles(const RunSettings& settings) {
     }
   }
   return own;
+}
+
+dos::FileLock LockWorkPlace(const RunSettings& settings) {
+  const std::string name = WorkFileName(settings, kTextFileName);
+  dos::FileLock lock;
+  const dos::FileLock::Outcome outcome = lock.Take(name);
+  if (outcome.held_elsewhere) {
+    std::string text = name + " is in use by another run";
+    if (outcome.holder != 0) {
+      text += " (process " + std::to_string(outcome.holder) + ")";
+    }
+    dos::WriteErrorLine(text);
+  }
+  if (outcome.error != dos::DosError::kNone) {
+    dos::RaiseRunTimeError(outcome.error, dos::Operation::kCreating, name,
+                           outcome.host_errno);
+  }
+  return lock;
 }
 
 void EraseWorkFiles(const RunSettings& settings) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dos/file_identity.h"
+#include "dos/file_lock.h"
 #include "work/run_settings.h"
 
 namespace korvada {
@@ -29,6 +30,12 @@ bool NamesAWorkFile(const RunSettings& settings, std::string_view name);
 // The files of this run that exist now: the output and the work files.
 // They are never bulletins, whichever search directory lists them.
 std::vector<dos::FileIdentity> OwnFiles(const RunSettings& settings);
+
+// Takes the lock of this run's work-file place (the KORVADA.TXT file) before
+// any work file is created or cut. Held by a live run, it ends this one
+// while creating KORVADA.TXT (5), saying so on standard error, before any
+// file is changed. Runs with other work places never wait for each other.
+dos::FileLock LockWorkPlace(const RunSettings& settings);
 
 // Prints "Erasing temporary files" (unless quiet) and deletes KEYWORDS.TXT,
 // KEYWORDS.SRT and KORVADA.TXT in that order, skipping those not present.
