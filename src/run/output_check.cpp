@@ -10,13 +10,14 @@ namespace korvada {
 
 void CheckOutputBeforeRebuild(const RunSettings& settings) {
   const std::string_view output = settings.OutputName;
-  dos::DosError error =
-      dos::CheckCreatable(output, dos::CreateKind::kReplace).error;
-  if (error == dos::DosError::kNone && NamesAWorkFile(settings, output)) {
-    error = dos::DosError::kAccessDenied;
+  dos::CreateCheck check =
+      dos::CheckCreatable(output, dos::CreateKind::kReplace);
+  if (check.error == dos::DosError::kNone && NamesAWorkFile(settings, output)) {
+    check.error = dos::DosError::kAccessDenied;
   }
-  if (error != dos::DosError::kNone) {
-    dos::RaiseRunTimeError(error, dos::Operation::kCreating, output);
+  if (check.error != dos::DosError::kNone) {
+    dos::RaiseRunTimeError(check.error, dos::Operation::kCreating, output,
+                           check.host_errno);
   }
 }
 

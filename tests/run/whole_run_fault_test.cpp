@@ -46,6 +46,12 @@ const Mode kModes[] = {
     {"fast", {"-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
     {"slow", {"-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
 };
+// Quiet runs write behind on threads of their own, alive at the rename.
+const Mode kQuietModes[] = {
+    {"quiet fast", {"-q", "-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+    {"quiet slow",
+     {"-q", "-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+};
 
 // What a failure of each kind of call must do: the errno it fails with, the
 // exit statuses it may end the run with (0: the run may pass over it) and
@@ -171,7 +177,9 @@ TEST(WholeRunFaults, EveryFailedCallEndsTheRunSoundly) {
 
 TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
   const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (const Mode& mode : kModes) {
+  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
+  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
+  for (const Mode& mode : modes) {
     const CleanRun clean = CountCalls(mode);
     for (size_t n = 1; n <= clean.calls.size(); ++n) {
       for (const dos::host::SignalMoment moment :
@@ -206,6 +214,48 @@ TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
         EXPECT_EQ(ReadFile("KORVADA.FUL"),
                   n >= clean.rename ? ExpectedDatabase() : kOldDatabase);
       }
+    }
+  }
+}
+
+TEST(WholeRunFaults, AThreadThatCannotStartChangesNothing) {
+  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
+  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    const DisarmAtEnd disarm;
+    // The clean run: its console, and how many threads it starts.
+    std::string clean_console;
+    std::uint64_t starts = 0;
+    {
+      ScopedTempDir dir;
+      MakeTree();
+      ConsoleCapture console;
+      dos::host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
+      ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
+      starts = dos::host::CallsCounted();
+      clean_console = console.text();
+      ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+    }
+    ASSERT_GT(starts, 0u);
+    // Each start failing in turn, then all of them.
+    for (std::uint64_t n = 1; n <= starts + 1; ++n) {
+      SCOPED_TRACE(n > starts ? "every start fails"
+                              : "start " + std::to_string(n) + " fails");
+      ScopedTempDir dir;
+      MakeTree();
+      ConsoleCapture console;
+      if (n > starts) {
+        dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+      } else {
+        dos::host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
+      }
+      EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
+      EXPECT_TRUE(dos::host::FaultDelivered() || n > starts);
+      dos::host::DisarmFault();
+      EXPECT_EQ(console.text(), clean_console);
+      EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+      EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
     }
   }
 }
