@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -298,6 +299,40 @@ TEST(DosTextReader, OpenFailuresAreRunTimeErrors) {
     EXPECT_EQ(error.operation(), Operation::kOpening);
     EXPECT_EQ(error.name(), "ARRLDXB\\ARLD045.TXT");
   }
+}
+
+TEST(DosTextReader, AFileCutShortWhileReadIsAReadError) {
+  ScopedTempDir dir;
+  std::string text;
+  for (int i = 0; i < 8000; ++i)
+    text += "Q1AB line " + std::to_string(i) + "\r\n";
+  // Read through a buffer, and through a mapping cut inside its last page,
+  // which then reads zeros and no fault.
+  for (const bool mapped : {false, true}) {
+    WriteFile("WORK.TXT", text);
+    DosTextReader reader("WORK.TXT");
+    std::optional<MappedLines> lines;
+    if (mapped) {
+      lines = reader.MapPlainLines(80);
+      ASSERT_TRUE(lines.has_value());
+    }
+    EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 0) << mapped;
+    ShortString line(80);
+    reader.ReadLine(line);
+    ASSERT_EQ(truncate("WORK.TXT", static_cast<off_t>(text.size() - 10)), 0);
+    EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 100) << mapped;
+    if (!mapped) {
+      EXPECT_EQ(ErrorOf([&] {
+                  while (!reader.AtEnd()) reader.ReadLine(line);
+                }),
+                100);
+    }
+  }
+  // A file that grows is read to its new end.
+  WriteFile("GROWS.TXT", "A\r\n");
+  DosTextReader reader("GROWS.TXT");
+  WriteFile("GROWS.TXT", "A\r\nB\r\n");
+  EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 0);
 }
 
 TEST(DosTextFiles, RefuseWhatIsNotARegularFileWithoutBlocking) {

@@ -293,6 +293,32 @@ TEST(KorvadaBinary, ANameWithAControlCharacterIsNoBulletin) {
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
 }
 
+TEST(KorvadaBinary, ThreadsThatCannotStartChangeNothing) {
+  // Each thread's stack is larger than the address space allowed: the host
+  // refuses every thread, and the main thread does all the work.
+  const std::string no_threads = "ulimit -v 1000000; ulimit -s 2000000";
+  for (const std::string mode : {"-o", "-o -s", "-q -o", "-q -o -s"}) {
+    ScopedTempDir dir;
+    MakeBulletins();
+    std::string with_threads;
+    std::string without;
+    ASSERT_EQ(RunBinary(mode + " -d65535 ARRLDXB OPDX ONE.FUL", &with_threads),
+              0);
+    EXPECT_EQ(RunBinary(mode + " -d65535 ARRLDXB OPDX TWO.FUL 2>err.txt",
+                        &without, no_threads),
+              0)
+        << mode;
+    EXPECT_EQ(ReadFile("err.txt"), "") << mode;
+    EXPECT_EQ(ReadFile("TWO.FUL"), ExpectedDatabase()) << mode;
+    EXPECT_EQ(ReadFile("ONE.FUL"), ExpectedDatabase()) << mode;
+    // The console differs only in the output's name.
+    for (size_t at; (at = with_threads.find("ONE.FUL")) != std::string::npos;) {
+      with_threads.replace(at, 7, "TWO.FUL");
+    }
+    EXPECT_EQ(without, with_threads) << mode;
+  }
+}
+
 TEST(KorvadaBinary, ALongOutputNameIsKeptWhole) {
   ScopedTempDir dir;
   MakeBulletins();
