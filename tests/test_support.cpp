@@ -14,6 +14,13 @@
 
 #include "dos/console.h"
 
+// On a cross build, tests/CMakeLists.txt sets the emulator's words, each
+// followed by a comma; a native build (and the fuzzers) start the binary
+// itself.
+#ifndef KORVADA_EMULATOR_WORDS
+#define KORVADA_EMULATOR_WORDS
+#endif
+
 namespace korvada::testing {
 
 namespace fs = std::filesystem;
@@ -119,10 +126,15 @@ std::time_t DaysAgo(int days_ago) {
 HangGuard::HangGuard() { alarm(60); }
 HangGuard::~HangGuard() { alarm(0); }
 
+std::vector<std::string> BinaryCommand() {
+  return {KORVADA_EMULATOR_WORDS KORVADA_BINARY};
+}
+
 int RunBinary(const std::string& arguments, std::string* output,
               const std::string& shell_setup) {
-  std::string command =
-      std::string("exec '") + KORVADA_BINARY + "' " + arguments + " </dev/null";
+  std::string command = "exec";
+  for (const std::string& word : BinaryCommand()) command += " '" + word + "'";
+  command += " " + arguments + " </dev/null";
   if (!shell_setup.empty()) command = shell_setup + "; " + command;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen failed");

@@ -66,6 +66,10 @@ class HangGuard {
   HangGuard& operator=(const HangGuard&) = delete;
 };
 
+// The command that starts the built korvada binary: on a cross build, the
+// emulator and its options, then the binary.
+std::vector<std::string> BinaryCommand();
+
 // Runs the built korvada binary with `arguments` (a shell word list) in the
 // current directory; returns its exit status and stores stdout in `output`.
 // `shell_setup` runs first in the same shell (a ulimit, say).

@@ -39,7 +39,9 @@ enum class Console { kClosedPipe, kFullDevice, kClosed };
 // exit status, or 128 plus the signal that ended it.
 int RunWithLostConsole(Console console,
                        const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv = {KORVADA_BINARY};
+  const std::vector<std::string> command = testing::BinaryCommand();
+  std::vector<const char*> argv;
+  for (const std::string& word : command) argv.push_back(word.c_str());
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
   argv.push_back(nullptr);
@@ -60,7 +62,7 @@ int RunWithLostConsole(Console console,
     } else {
       close(STDOUT_FILENO);
     }
-    execv(argv[0], const_cast<char* const*>(argv.data()));
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   if (sink >= 0) close(sink);
