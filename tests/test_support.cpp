@@ -130,11 +130,21 @@ std::vector<std::string> BinaryCommand() {
   return {KORVADA_EMULATOR_WORDS KORVADA_BINARY};
 }
 
+bool BinaryIsEmulated() { return BinaryCommand().size() > 1; }
+
+std::string BinaryShellWords() {
+  std::string words;
+  for (const std::string& word : BinaryCommand()) {
+    if (!words.empty()) words += ' ';
+    words += "'" + word + "'";
+  }
+  return words;
+}
+
 int RunBinary(const std::string& arguments, std::string* output,
               const std::string& shell_setup) {
-  std::string command = "exec";
-  for (const std::string& word : BinaryCommand()) command += " '" + word + "'";
-  command += " " + arguments + " </dev/null";
+  std::string command =
+      "exec " + BinaryShellWords() + " " + arguments + " </dev/null";
   if (!shell_setup.empty()) command = shell_setup + "; " + command;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen failed");

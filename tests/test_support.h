@@ -69,6 +69,10 @@ class HangGuard {
 // The command that starts the built korvada binary: on a cross build, the
 // emulator and its options, then the binary.
 std::vector<std::string> BinaryCommand();
+// The same, each word quoted for a shell command line.
+std::string BinaryShellWords();
+// True on a cross build, where the binary runs under an emulator.
+bool BinaryIsEmulated();
 
 // Runs the built korvada binary with `arguments` (a shell word list) in the
 // current directory; returns its exit status and stores stdout in `output`.

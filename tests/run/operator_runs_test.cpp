@@ -214,8 +214,8 @@ TEST(KorvadaBinary, SaysWhenTheOldOwnerCannotBeKept) {
   ASSERT_EQ(chmod("ARRLDXB", 0777), 0);
   ASSERT_EQ(chmod("opdx", 0777), 0);
   const std::string command =
-      "setpriv --reuid=65534 --regid=65534 --clear-groups -- '" +
-      std::string(KORVADA_BINARY) + "' " + kRun +
+      "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
+      testing::BinaryShellWords() + " " + kRun +
       "KORVADA.FUL </dev/null >/dev/null 2>err.txt";
   const int status = std::system(command.c_str());
   const std::string error = ReadFile("err.txt");
@@ -294,6 +294,10 @@ TEST(KorvadaBinary, ANameWithAControlCharacterIsNoBulletin) {
 }
 
 TEST(KorvadaBinary, ThreadsThatCannotStartChangeNothing) {
+  // qemu-user starts threads of its own, which these limits refuse too.
+  if (testing::BinaryIsEmulated()) {
+    GTEST_SKIP() << "the emulator cannot start under these limits";
+  }
   // Each thread's stack is larger than the address space allowed: the host
   // refuses every thread, and the main thread does all the work.
   const std::string no_threads = "ulimit -v 1000000; ulimit -s 2000000";
