@@ -294,10 +294,14 @@ TEST(KorvadaBinary, ANameWithAControlCharacterIsNoBulletin) {
 }
 
 TEST(KorvadaBinary, ThreadsThatCannotStartChangeNothing) {
-  // qemu-user starts threads of its own, which these limits refuse too.
+  // qemu-user starts threads of its own, which these limits refuse too, and
+  // AddressSanitizer's shadow memory does not fit in that address space.
   if (testing::BinaryIsEmulated()) {
     GTEST_SKIP() << "the emulator cannot start under these limits";
   }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot start under these limits";
+#endif
   // Each thread's stack is larger than the address space allowed: the host
   // refuses every thread, and the main thread does all the work.
   const std::string no_threads = "ulimit -v 1000000; ulimit -s 2000000";
