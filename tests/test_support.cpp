@@ -132,9 +132,13 @@ std::vector<std::string> BinaryCommand() {
 
 bool BinaryIsEmulated() { return BinaryCommand().size() > 1; }
 
-std::string BinaryShellWords() {
+std::string BinaryShellWords() { return BinaryShellWords(KORVADA_BINARY); }
+
+std::string BinaryShellWords(const std::string& binary) {
+  std::vector<std::string> command = BinaryCommand();
+  command.back() = binary;
   std::string words;
-  for (const std::string& word : BinaryCommand()) {
+  for (const std::string& word : command) {
     if (!words.empty()) words += ' ';
     words += "'" + word + "'";
   }

@@ -69,8 +69,10 @@ class HangGuard {
 // The command that starts the built korvada binary: on a cross build, the
 // emulator and its options, then the binary.
 std::vector<std::string> BinaryCommand();
-// The same, each word quoted for a shell command line.
+// The same, each word quoted for a shell command line; with `binary`, for
+// a copy of the binary there.
 std::string BinaryShellWords();
+std::string BinaryShellWords(const std::string& binary);
 // True on a cross build, where the binary runs under an emulator.
 bool BinaryIsEmulated();
 

@@ -213,9 +213,17 @@ TEST(KorvadaBinary, SaysWhenTheOldOwnerCannotBeKept) {
   ASSERT_EQ(chmod(".", 0777), 0);
   ASSERT_EQ(chmod("ARRLDXB", 0777), 0);
   ASSERT_EQ(chmod("opdx", 0777), 0);
+  // An emulator reads the binary as that user, who may not reach the
+  // build folder: it gets a copy here.
+  std::string binary = KORVADA_BINARY;
+  if (testing::BinaryIsEmulated()) {
+    binary = dir.path() + "/korvada.bin";
+    WriteFile(binary, ReadFile(KORVADA_BINARY));
+    ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+  }
   const std::string command =
       "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
-      testing::BinaryShellWords() + " " + kRun +
+      testing::BinaryShellWords(binary) + " " + kRun +
       "KORVADA.FUL </dev/null >/dev/null 2>err.txt";
   const int status = std::system(command.c_str());
   const std::string error = ReadFile("err.txt");
