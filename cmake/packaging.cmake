@@ -3,10 +3,30 @@
 
 configure_file(doc/korvada.1.in korvada.1 @ONLY)
 
+# The man page and the changelog go out compressed the way Debian wants
+# (gzip -9n: no name or time stamp, so the bytes do not depend on the build).
+file(STRINGS cmake/debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^korvada \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog does not begin with an entry "
+    "for version ${PROJECT_VERSION}: ${changelog_head}")
+endif()
+find_program(KORVADA_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT korvada.1.gz
+  COMMAND ${KORVADA_GZIP} -9n -c korvada.1 > korvada.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/korvada.1 VERBATIM)
+add_custom_command(OUTPUT changelog.gz
+  COMMAND ${KORVADA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+          > changelog.gz
+  DEPENDS cmake/debian/changelog VERBATIM)
+add_custom_target(compressed_docs ALL
+  DEPENDS ${PROJECT_BINARY_DIR}/korvada.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+
 install(TARGETS korvada RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/korvada.1
+install(FILES ${PROJECT_BINARY_DIR}/korvada.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md doc/formats.md cmake/debian/copyright
+              ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES contrib/korvada.cron contrib/korvada.service
               contrib/korvada.timer
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
