@@ -55,6 +55,34 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # The toolchain file names the Debian architecture; the Depends line comes
+  # from the target's libraries (cmake/cross-depends.cmake.in).
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(WARNING "The toolchain file sets no "
+      "CPACK_DEBIAN_PACKAGE_ARCHITECTURE: cpack -G DEB would label the "
+      "package with the build machine's architecture")
+  endif()
+  set(KORVADA_CROSS_LIBRARY_DIRS)
+  foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${path}")
+      get_filename_component(dir "${path}" DIRECTORY)
+      get_filename_component(dir "${dir}" REALPATH)
+      list(APPEND KORVADA_CROSS_LIBRARY_DIRS "${dir}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES KORVADA_CROSS_LIBRARY_DIRS)
+  string(REGEX MATCH "^[0-9]+" KORVADA_CROSS_GCC_MAJOR
+         "${CMAKE_CXX_COMPILER_VERSION}")
+  set(KORVADA_CROSS_BINARY "$<TARGET_FILE:korvada>")
+  configure_file(cmake/cross-depends.cmake.in cross-depends.cmake.gen @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cross-depends.cmake
+       INPUT ${PROJECT_BINARY_DIR}/cross-depends.cmake.gen)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cross-depends.cmake)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
