@@ -27,8 +27,22 @@ install(FILES ${PROJECT_BINARY_DIR}/korvada.1.gz
 install(FILES README.md doc/formats.md cmake/debian/copyright
               ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES contrib/korvada.cron contrib/korvada.service
-              contrib/korvada.timer
+# The example service and cron line name the binary where it is installed.
+# Written into the build folder for a look, and again when installing, for
+# the prefix installed to (cmake --install --prefix, /usr in the package).
+foreach(example korvada.service korvada.cron)
+  configure_file(contrib/${example}.in ${example} @ONLY)
+  install(CODE "
+    set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+      set(CMAKE_INSTALL_FULL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    endif()
+    set(example \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/${example}\")
+    message(STATUS \"Installing: \${example}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/contrib/${example}.in\" \"\${example}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${example}\")")
+endforeach()
+install(FILES contrib/korvada.timer
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES contrib/korvada.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
