@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
-"""Whole-run timings of korvada against the I/O floor, in one run.
+"""Whole-run timings of korvada against the I/O floor, pinned to CPUs.
 
 Builds its own corpora (a fixed seed, so every run sees the same bytes):
 256 bulletins of 100 KB in four reference orders (random, sorted, all-equal
 and dense: full 80-column lines with a callsign on each), and the first 64
-files of each as the 1x corpus. For each corpus it times, side by side and
-interleaved, the floor (korvada_io_floor: read every bulletin once, write as
-many bytes as the three work files and the database in 1 MiB writes, each
-replacing an existing file, the database synced), a quiet forced rebuild
-(-q -o -d65535) and the same in slow mode (-s). It prints medians, the
-ratios of the four targets, the peak RSS of the runs and the peak
-work-memory charge (capacity minus the lowest "Memory left" figure of a
-run that is not quiet).
+files of each as the 1x corpus. The floor (korvada_io_floor: read every
+bulletin once, write as many bytes as the three work files and the database
+in 1 MiB writes, each replacing an existing file, the database synced) and
+quiet forced rebuilds (-q -o -d65535, and the same with -s) are timed pinned
+with taskset to one CPU, two CPUs and all CPUs. Each ratio comes from paired
+runs, A B A B: the ratio of each pair, median over the pairs, for the wall
+time and for the CPU time (user + system of the run). It prints the ratios
+of the four targets, the peak RSS of every run against the corpus's peak
+work-memory charge (capacity minus the lowest "Memory left" figure of a run
+that is not quiet).
 
-    bench/whole_run_bench.sh BUILD_DIR [--runs N]
+    bench/whole_run_bench.sh BUILD_DIR [--pairs N] [--cpus 1,2,all]
 """
 
 import argparse
@@ -156,20 +158,32 @@ def make_corpus(root, order):
             os.link(os.path.join(full, name), os.path.join(one_x, name))
 
 
-def run(command, cwd, capture=False):
-    """Wall seconds, peak RSS in KiB, exit status and output of one run.
+
+def run(command, cwd, cpus=None, capture=False):
+    """Wall and CPU seconds, peak RSS in KiB, exit status and output.
 
     The peak RSS comes from /usr/bin/time: a child forked straight from this
-    process would count this process's pages in its own peak."""
+    process would count this process's pages in its own peak. Its resource
+    use, from wait4, holds the run's, which it waited for."""
     rss_file = os.path.join(cwd, ".rss")
-    start = time.perf_counter()
-    child = subprocess.run(
-        [TIME, "-f", "%M", "-o", rss_file] + command, cwd=cwd,
-        stdout=subprocess.PIPE if capture else subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
+    out_file = os.path.join(cwd, ".out")
+    if cpus is not None:
+        command = ["taskset", "-c", cpus] + command
+    with open(out_file if capture else os.devnull, "wb") as out:
+        start = time.perf_counter()
+        child = subprocess.Popen([TIME, "-f", "%M", "-o", rss_file] + command,
+                                 cwd=cwd, stdout=out)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
     with open(rss_file) as text:
         rss_kib = int(text.read().split()[-1])
-    return seconds, rss_kib, child.returncode, child.stdout or b""
+    output = b""
+    if capture:
+        with open(out_file, "rb") as text:
+            output = text.read()
+    return (seconds, usage.ru_utime + usage.ru_stime, rss_kib,
+            child.returncode, output)
 
 
 class Corpus:
@@ -177,7 +191,6 @@ class Corpus:
         self.name = name
         self.dir = os.path.join(root, name)
         self.build = build
-        self.times = {"floor": [], "fast": [], "slow": []}
         self.rss_kib = 0
 
     def korvada(self, mode):
@@ -186,20 +199,23 @@ class Corpus:
             command.append("-s")
         return command + ["-q", "-o", "-d65535", "B", "OUT.FUL"]
 
+    def command(self, kind):
+        return self.floor_command() if kind == "floor" else self.korvada(kind)
+
     def prepare(self):
         """Work-file sizes, the floor's targets and the peak charge."""
         keep = os.path.join(self.dir, "keep")
         os.makedirs(keep)
         os.symlink("../B", os.path.join(keep, "B"))  # the same names shown
         tool = os.path.join(self.build, "bench", "korvada_keep_work_files")
-        _, _, status, _ = run([tool, "-q", "-o", "-d65535", "B", "OUT.FUL"],
-                              keep)
+        status = run([tool, "-q", "-o", "-d65535", "B", "OUT.FUL"], keep)[3]
         if status != 0:
             sys.exit(f"{self.name}: the work-file run ended with {status}")
         names = ("KORVADA.TXT", "KEYWORDS.TXT", "KEYWORDS.SRT", "OUT.FUL")
         self.sizes = {n: os.path.getsize(os.path.join(keep, n)) for n in names}
         expected = os.path.join(self.dir, "EXPECTED.FUL")
         os.rename(os.path.join(keep, "OUT.FUL"), expected)
+        self.expected = expected
         shutil.rmtree(keep)
 
         self.floor_dir = os.path.join(self.dir, "floor")
@@ -209,17 +225,21 @@ class Corpus:
 
         # Not quiet, for the "Memory left" figures; fast and slow must agree.
         command = [a for a in self.korvada("fast") if a != "-q"]
-        _, _, status, output = run(command, self.dir, capture=True)
+        _, _, rss, status, output = run(command, self.dir, capture=True)
+        self.rss_kib = max(self.rss_kib, rss)
         figures = [int(n) for n in re.findall(rb"Memory left: (-?\d+) Bytes",
                                               output)]
         if status != 0 or not figures:
             sys.exit(f"{self.name}: the console run ended with {status}")
         self.peak_charge = self.capacity() - min(figures)
         for mode in ("fast", "slow"):
-            _, _, status, _ = run(self.korvada(mode), self.dir)
-            database = os.path.join(self.dir, "OUT.FUL")
-            if status != 0 or not filecmp.cmp(database, expected, False):
-                sys.exit(f"{self.name}: the {mode} run gave another database")
+            self.timed(mode)
+            self.check_database(mode)
+
+    def check_database(self, mode):
+        database = os.path.join(self.dir, "OUT.FUL")
+        if not filecmp.cmp(database, self.expected, False):
+            sys.exit(f"{self.name}: the {mode} run gave another database")
 
     def capacity(self):
         cache = os.path.join(self.build, "CMakeCache.txt")
@@ -233,76 +253,155 @@ class Corpus:
         sizes = [f"{n}={b}" for n, b in self.sizes.items()]
         return [tool, self.floor_dir] + sizes + ["--", "B"]
 
-    def time_once(self):
-        for kind, command in (("floor", self.floor_command()),
-                              ("fast", self.korvada("fast")),
-                              ("slow", self.korvada("slow"))):
-            seconds, rss, status, _ = run(command, self.dir)
-            if status != 0:
-                sys.exit(f"{self.name}: {kind} run ended with {status}")
-            self.times[kind].append(seconds * 1000)
-            if kind != "floor":
-                self.rss_kib = max(self.rss_kib, rss)
+    def timed(self, kind, cpus=None):
+        """(wall, CPU) seconds of one run of `kind`: floor, fast or slow."""
+        seconds, cpu, rss, status, _ = run(self.command(kind), self.dir, cpus)
+        if status != 0:
+            sys.exit(f"{self.name}: {kind} run ended with {status}")
+        if kind != "floor":
+            self.rss_kib = max(self.rss_kib, rss)
+        return seconds, cpu
 
-    def median(self, kind):
-        return statistics.median(self.times[kind])
+
+def paired(a, b, pairs):
+    """Medians over `pairs` runs A B A B of B's time over A's: (wall, CPU),
+    and the median wall and CPU seconds of each side."""
+    walls, cpus, times = [], [], {"a": [], "b": []}
+    for _ in range(pairs):
+        first = a()
+        second = b()
+        walls.append(second[0] / first[0])
+        cpus.append(second[1] / first[1])
+        times["a"].append(first)
+        times["b"].append(second)
+
+    def medians(side):
+        return tuple(statistics.median(t[k] for t in times[side])
+                     for k in (0, 1))
+    return (statistics.median(walls), statistics.median(cpus),
+            medians("a"), medians("b"))
+
+
+def cpu_sets(wanted):
+    """(label, taskset list) for each of "1", "2", "all": the last CPUs this
+    process may use, so that a busy CPU 0 is left alone."""
+    mine = sorted(os.sched_getaffinity(0))
+    sets = []
+    for want in wanted.split(","):
+        if want == "all":
+            chosen = mine
+        else:
+            count = int(want)
+            if count > len(mine):
+                print(f"skipping {count} CPUs: only {len(mine)} here",
+                      file=sys.stderr)
+                continue
+            chosen = mine[-count:]
+        label = f"{len(chosen)} CPU" + ("s" if len(chosen) > 1 else "")
+        if want == "all":
+            label = f"all {len(chosen)}"
+        sets.append((want, label, ",".join(str(c) for c in chosen)))
+    return sets
 
 
 def mib(n):
     return n / (1024 * 1024)
 
 
-def report(corpora, runs, scratch):
-    by_name = {c.name: c for c in corpora}
-    print(f"\nkorvada whole runs, median of {runs}, on {scratch}")
-    print(f"{'corpus':<13}{'in MB':>7}{'db MB':>7}{'floor ms':>10}"
-          f"{'fast ms':>9}{'slow ms':>9}{'fast/fl':>9}{'slow/fa':>9}"
-          f"{'RSS MiB':>9}{'charge':>8}{'RSS-ch':>8}")
+class Verdicts:
+    def __init__(self):
+        self.results = []
+
+    def check(self, label, value, limit):
+        ok = value <= limit
+        self.results.append(ok)
+        print(f"  {label:<46}{value:>7.2f}  (at most {limit}) "
+              f"{'ok' if ok else 'MISSED'}")
+
+
+def measure(by_name, cpus, pairs):
+    """The paired ratios on one CPU set."""
+    def side(corpus, kind):
+        return lambda: corpus.timed(kind, cpus)
+    random_corpus = by_name["random"]
+    found = {"floor": paired(side(random_corpus, "floor"),
+                             side(random_corpus, "fast"), pairs)}
+    for name in ("random", "dense"):
+        c = by_name[name]
+        found["slow " + name] = paired(side(c, "fast"), side(c, "slow"), pairs)
+    for name in ("random", "sorted", "all-equal"):
+        for mode in ("fast", "slow"):
+            found[f"4x {name} {mode}"] = paired(
+                side(by_name[name + "-1x"], mode), side(by_name[name], mode),
+                pairs)
+    return found
+
+
+def report(corpora, results, pairs, scratch):
+    print(f"\nkorvada whole runs on {scratch}: 256 x 100 KB, quiet forced "
+          f"rebuilds;\neach ratio the median of {pairs} paired runs (A B A B)")
+    print(f"\n{'CPUs':<9}{'floor ms':>9}{'fast ms':>8}{'slow ms':>8}"
+          f"{'floor CPU':>10}{'fast CPU':>9}{'fast/fl':>8}{'CPU f/fl':>9}"
+          f"{'slow/fa':>8}{'dense s/f':>10}{'4x/1x max':>10}")
+    for _, label, found in results:
+        floor = found["floor"]
+        slow = found["slow random"]
+        worst = max(v[0] for k, v in found.items() if k.startswith("4x "))
+        print(f"{label:<9}{floor[2][0] * 1000:>9.1f}{floor[3][0] * 1000:>8.1f}"
+              f"{slow[3][0] * 1000:>8.1f}{floor[2][1] * 1000:>10.1f}"
+              f"{floor[3][1] * 1000:>9.1f}{floor[0]:>8.2f}{floor[1]:>9.2f}"
+              f"{slow[0]:>8.2f}{found['slow dense'][0]:>10.2f}{worst:>10.2f}")
+    print("(ms: medians of the runs, wall and CPU = user + system)")
+
+    print(f"\n{'corpus':<13}{'in MB':>7}{'db MB':>7}{'RSS MiB':>9}"
+          f"{'charge':>8}{'RSS-ch':>8}")
     for c in corpora:
-        size_in = c.sizes["KORVADA.TXT"] / 1e6
-        print(f"{c.name:<13}{size_in:>7.1f}{c.sizes['OUT.FUL'] / 1e6:>7.1f}"
-              f"{c.median('floor'):>10.1f}{c.median('fast'):>9.1f}"
-              f"{c.median('slow'):>9.1f}"
-              f"{c.median('fast') / c.median('floor'):>9.2f}"
-              f"{c.median('slow') / c.median('fast'):>9.2f}"
+        print(f"{c.name:<13}{c.sizes['KORVADA.TXT'] / 1e6:>7.1f}"
+              f"{c.sizes['OUT.FUL'] / 1e6:>7.1f}"
               f"{mib(c.rss_kib * 1024):>9.1f}{mib(c.peak_charge):>8.1f}"
               f"{mib(c.rss_kib * 1024 - c.peak_charge):>8.1f}")
 
-    verdicts = []
-
-    def check(label, value, limit):
-        ok = value <= limit
-        verdicts.append(ok)
-        print(f"  {label:<44}{value:>7.2f}  (at most {limit}) "
-              f"{'ok' if ok else 'MISSED'}")
-
-    print("\nTarget 1: fast rebuild / floor, 256 files")
-    check("random", by_name["random"].median("fast") /
-          by_name["random"].median("floor"), 2.5)
-    print("Target 2: slow / fast")
-    for name in ("random", "dense"):
-        c = by_name[name]
-        check(name, c.median("slow") / c.median("fast"), 1.3)
-    print("Target 3: 4x input (256 files) / 1x (64 files)")
-    for name in ("random", "sorted", "all-equal"):
-        for mode in ("fast", "slow"):
-            check(f"{name} {mode}", by_name[name].median(mode) /
-                  by_name[name + "-1x"].median(mode), 4.4)
+    verdicts = Verdicts()
+    limits = {"1": (2.5, 1.3), "2": (2.0, 1.3), "all": (1.6, None)}
+    for want, label, found in results:
+        fast_limit, slow_limit = limits.get(want, (None, None))
+        if fast_limit is None:
+            continue
+        number = {"1": 1, "2": 2, "all": 3}[want]
+        print(f"\nTarget {number}, {label}: fast / floor (wall)"
+              + (", slow / fast" if slow_limit else ""))
+        verdicts.check("fast / floor, random", found["floor"][0], fast_limit)
+        if slow_limit:
+            for name in ("random", "dense"):
+                verdicts.check(f"slow / fast, {name}",
+                               found["slow " + name][0], slow_limit)
+    print("\nTarget 4: 4x input (256 files) / 1x (64 files), wall")
+    for _, label, found in results:
+        for name in ("random", "sorted", "all-equal"):
+            for mode in ("fast", "slow"):
+                verdicts.check(f"{label}: {name} {mode}",
+                               found[f"4x {name} {mode}"][0], 4.4)
     print("Target 4: peak RSS - peak charge, MiB")
     for c in corpora:
-        check(c.name, mib(c.rss_kib * 1024 - c.peak_charge), 16)
-    print(f"\n{sum(verdicts)} of {len(verdicts)} checks within their limits")
+        verdicts.check(c.name, mib(c.rss_kib * 1024 - c.peak_charge), 16)
+    print(f"\n{sum(verdicts.results)} of {len(verdicts.results)} checks "
+          "within their limits")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="build folder holding korvada and bench/")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pairs", type=int, default=7,
+                        help="paired runs per ratio (default 7)")
+    parser.add_argument("--cpus", default="1,2,all",
+                        help="CPU counts to pin to, of 1, 2, ..., all")
     parser.add_argument("--keep", action="store_true",
                         help="keep the scratch folder")
     args = parser.parse_args()
     if not os.access(TIME, os.X_OK):
         sys.exit(f"{TIME} is missing: apt-get install time")
+    if shutil.which("taskset") is None:
+        sys.exit("taskset is missing: apt-get install util-linux")
     build = os.path.abspath(args.build)
     base = os.environ.get("TMPDIR") or (
         "/dev/shm" if os.path.isdir("/dev/shm") else None)
@@ -317,10 +416,16 @@ def main():
             c.prepare()
         print(f"corpora ready in {time.perf_counter() - started:.1f} s",
               file=sys.stderr)
-        for _ in range(args.runs):
-            for c in corpora:
-                c.time_once()
-        report(corpora, args.runs, os.path.dirname(scratch))
+        by_name = {c.name: c for c in corpora}
+        results = []
+        for want, label, cpus in cpu_sets(args.cpus):
+            results.append((want, label, measure(by_name, cpus, args.pairs)))
+            print(f"{label} measured at {time.perf_counter() - started:.0f} s",
+                  file=sys.stderr)
+        for c in corpora:
+            c.timed("fast")
+            c.check_database("fast")
+        report(corpora, results, args.pairs, os.path.dirname(scratch))
     finally:
         if args.keep:
             print(f"kept {scratch}", file=sys.stderr)
