@@ -23,14 +23,15 @@ bool IsDelimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 namespace keyword_scan {
-const std::array<std::uint8_t, 256> kByteClasses = [] {
-  std::array<std::uint8_t, 256> table{};
+const std::array<std::uint32_t, 256> kByteWeights = [] {
+  std::array<std::uint32_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<unsigned char>(c);
-    table[byte] = static_cast<std::uint8_t>(
-        (IsDelimiter(static_cast<char>(byte)) ? kDelimiter : 0) |
-        (IsUpper(byte) ? kUpper : 0) | (IsLower(byte) ? kLower : 0) |
-        (IsDigit(byte) ? kDigit : 0));
+    table[byte] = IsDelimiter(static_cast<char>(byte)) ? kDelimiterBit
+                  : IsUpper(byte)                      ? kUpperOne
+                  : IsLower(byte)                      ? kLowerOne
+                  : IsDigit(byte)                      ? kDigitOne
+                                                       : 0;
   }
   return table;
 }();

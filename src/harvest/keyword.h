@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -33,12 +34,16 @@ bool IsSpecialWord(std::string_view word);
 
 namespace keyword_scan {
 
-constexpr int kKeyWidth = 20;
-enum : std::uint8_t { kDelimiter = 1, kUpper = 2, kLower = 4, kDigit = 8 };
-
-// Each byte's classes: a delimiter, or the letters and digits that the
-// keyword test counts.
-extern const std::array<std::uint8_t, 256> kByteClasses;
+constexpr size_t kKeyWidth = 20;
+// Each byte's weight: one in the field of its class (upper-case letter,
+// lower-case letter, digit), or the delimiter bit. Summed over a word's
+// first 20 bytes, at most 20 in a field, one addition per byte counts all
+// three classes.
+constexpr std::uint32_t kUpperOne = 1;
+constexpr std::uint32_t kLowerOne = 1 << 8;
+constexpr std::uint32_t kDigitOne = 1 << 16;
+constexpr std::uint32_t kDelimiterBit = 1u << 31;
+extern const std::array<std::uint32_t, 256> kByteWeights;
 
 }  // namespace keyword_scan
 
@@ -49,28 +54,33 @@ template <typename Keyword>
 void ForEachKeyword(std::string_view line, Keyword keyword) {
   using namespace keyword_scan;
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
-  const auto classes = [&](size_t i) {
-    return kByteClasses[static_cast<unsigned char>(line[i])];
+  const size_t size = line.size();
+  const auto weight = [&](size_t i) {
+    return kByteWeights[static_cast<unsigned char>(line[i])];
   };
   size_t i = 0;
   for (int count = 0; count < kMaxWordsPerLine; ++count) {
-    while (i < line.size() && (classes(i) & kDelimiter) != 0) ++i;
-    if (i == line.size()) return;
+    while (i < size && (weight(i) & kDelimiterBit) != 0) ++i;
+    if (i == size) return;
     const size_t start = i;
-    std::uint8_t seen = 0;  // the classes among the first 20 bytes
-    int digits = 0;
-    for (; i < line.size(); ++i) {
-      const std::uint8_t c = classes(i);
-      if ((c & kDelimiter) != 0) break;
-      if (i - start < kKeyWidth) {
-        seen |= c;
-        digits += (c & kDigit) != 0;
-      }
+    const size_t window_end = std::min(size, start + kKeyWidth);
+    std::uint32_t sum = 0;  // the classes of the first 20 bytes, counted
+    for (; i < window_end; ++i) {
+      const std::uint32_t w = weight(i);
+      if ((w & kDelimiterBit) != 0) break;
+      sum += w;
     }
+    if (i == window_end) {
+      while (i < size && (weight(i) & kDelimiterBit) == 0) ++i;
+    }
+    // Upper-case and no lower-case: then one or two digits make a
+    // callsign, and none may make a special word.
+    if ((sum & 0xFF) == 0 || (sum & 0xFF00) != 0) continue;
+    const std::uint32_t digits = sum >> 16;
     const std::string_view word = line.substr(start, i - start);
-    const bool callsign = word.size() > 3 && (seen & kUpper) != 0 &&
-                          (seen & kLower) == 0 && digits >= 1 && digits <= 2;
-    if (callsign || IsSpecialWord(word)) keyword(word);
+    if (digits >= 1 && digits <= 2 ? word.size() > 3 : IsSpecialWord(word)) {
+      keyword(word);
+    }
   }
 }
 

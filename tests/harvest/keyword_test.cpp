@@ -69,6 +69,24 @@ std::vector<SplitCase> SplitCases() {
       {"HELLO,,,WORLD", {"HELLO", "WORLD"}, {}},
       {long_word, {long_word}, {long_word}},
       {"QRSTUVWXYZABCDEFGHIJ12", {"QRSTUVWXYZABCDEFGHIJ12"}, {}},
+      // The 20th byte counts, the 21st does not, whatever its class.
+      {"QRSTUVWXYZABCDEFGHI1a",
+       {"QRSTUVWXYZABCDEFGHI1a"},
+       {"QRSTUVWXYZABCDEFGHI1a"}},
+      {"1234567890123456789Q", {"1234567890123456789Q"}, {}},
+      {"12QRSTUVWXYZABCDEFGH3",
+       {"12QRSTUVWXYZABCDEFGH3"},
+       {"12QRSTUVWXYZABCDEFGH3"}},
+      {"aQ1B", {"aQ1B"}, {}},
+      {"\xC4\xC4"
+       "1\xC4",
+       {"\xC4\xC4"
+        "1\xC4"},
+       {}},
+      {"\xC4Q1\xC4", {"\xC4Q1\xC4"}, {"\xC4Q1\xC4"}},
+      {"QSL1 DXCCC DXC QSL\xC4 Q1AB",
+       {"QSL1", "DXCCC", "DXC", "QSL\xC4", "Q1AB"},
+       {"QSL1", "Q1AB"}},
       {"", {}, {}},
       {" ,.;!?:-='()\"[]<>/\\_", {}, {}},
       FiftyWords(),
@@ -99,6 +117,43 @@ TEST(ForEachKeyword, AgreesWithSplitAndTestOnRandomLines) {
   for (int n = 0; n < 20000; ++n) {
     std::string line(random() % 301, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
+    Words expected;
+    for (const ShortString& word : SplitWords(line)) {
+      if (IsKeyword(word.view())) expected.push_back(word.str());
+    }
+    Words found;
+    ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
+    ASSERT_EQ(found, expected) << ::testing::PrintToString(line);
+  }
+}
+
+TEST(ForEachKeyword, AgreesWithSplitAndTestOnWordsOfKeywordPieces) {
+  // Words made of callsign pieces and special words, so that keywords,
+  // near misses and long words with digits or lower case about the 20th
+  // byte are common.
+  const std::vector<std::string> pieces = {"Q",
+                                           "1",
+                                           "AB",
+                                           "12",
+                                           "DXCC",
+                                           "DXAC",
+                                           "QSL",
+                                           "x",
+                                           "\xC4",
+                                           "*",
+                                           "QRSTUVWXYZABCDEFG",
+                                           "7",
+                                           " ",
+                                           ",",
+                                           "-",
+                                           "/",
+                                           "  ",
+                                           "\t"};
+  std::mt19937 random(23);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    const size_t length = random() % 120;
+    while (line.size() < length) line += pieces[random() % pieces.size()];
     Words expected;
     for (const ShortString& word : SplitWords(line)) {
       if (IsKeyword(word.view())) expected.push_back(word.str());
