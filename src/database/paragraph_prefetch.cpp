@@ -14,8 +14,6 @@ constexpr std::uint64_t kBatchBytes = 32 * 1024;
 constexpr std::uint64_t kAheadBytes = 1024 * 1024;
 constexpr size_t kAheadParagraphs = 4096;
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 }  // namespace
 
 ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads) {
@@ -124,11 +122,7 @@ void ParagraphPrefetch::Fill(Batch& batch, dos::DosTextReader& text) {
     const Range& range = batch.ranges[i];
     if (range.size <= kLargestAhead) {
       try {
-        ReadSlowParagraph(text, range.start, range.size,
-                          [&](std::string_view line) {
-                            batch.bytes += line;
-                            batch.bytes += kLineEnd;
-                          });
+        AppendSlowParagraph(text, range.start, range.size, batch.bytes);
       } catch (...) {
         batch.failed_at = i;
         batch.error = std::current_exception();

@@ -32,6 +32,28 @@ void ReadSlowParagraph(dos::DosTextReader& text, std::uint64_t start,
   }
 }
 
+// ReadSlowParagraph's lines appended to `out`, each ended by CR LF, read
+// straight into it rather than into a line of their own first. A failed
+// read leaves `out` holding the whole lines read before it.
+inline void AppendSlowParagraph(dos::DosTextReader& text, std::uint64_t start,
+                                std::uint64_t size, std::string& out) {
+  text.SeekTo(start, static_cast<size_t>(size));
+  while (!text.AtEnd()) {
+    const size_t line_start = out.size();
+    try {
+      text.AppendLine(out, static_cast<size_t>(ShortString::kMaxCapacity));
+    } catch (...) {
+      out.resize(line_start);
+      throw;
+    }
+    if (IsBlank(std::string_view(out).substr(line_start))) {
+      out.resize(line_start);
+      return;
+    }
+    out += "\r\n";
+  }
+}
+
 // Slow mode's reads done ahead on worker threads. A read costs one host
 // call per reference, most of a slow run's time, and calls on several
 // threads overlap. Each announced paragraph is read as ReadSlowParagraph
