@@ -36,7 +36,8 @@ class ReferenceLookahead {
       if (ahead_.empty() && !AnnounceMapped()) return nullptr;
       current_ = ahead_.front();
       ahead_.pop_front();
-      while (ahead_.size() < kMostAhead && store_.WantsMoreAhead()) {
+      while (ahead_.size() < kMostAhead &&
+             (ahead_.size() < kLeastAhead || store_.WantsMoreAhead())) {
         if (!AnnounceMapped()) break;
       }
       return &current_;
@@ -54,6 +55,8 @@ class ReferenceLookahead {
 
  private:
   static constexpr size_t kMostAhead = 4096;
+  // Split ahead in any mode: as far as a look-up into memory takes.
+  static constexpr size_t kLeastAhead = 16;
 
   // Splits and announces the next line not yet announced; false after the
   // last. Each line is split once.

@@ -152,8 +152,13 @@ std::pair<std::uint64_t, std::uint64_t> ParagraphStore::SlowParagraphRange(
 }
 
 void ParagraphStore::Announce(std::uint32_t n) {
-  if (!slow_mode_) return;
   n = std::max<std::uint32_t>(n, 1);
+  if (!slow_mode_) {
+    // The records take the spans in keyword order, all over the table: a
+    // span asked for ahead is in the cache when its paragraph is written.
+    if (n <= paragraphs_.size()) __builtin_prefetch(&paragraphs_[n - 1]);
+    return;
+  }
   const auto [start, size] = SlowParagraphRange(n);
   if (!prefetch_) {
     prefetch_ = std::make_unique<ParagraphPrefetch>(

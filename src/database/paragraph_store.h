@@ -39,8 +39,9 @@ class ParagraphStore {
   // naming `file_name` and "--".
   void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
   // Names, in order, the paragraphs that coming WriteParagraph calls will
-  // write, so that slow mode can read them ahead on other threads. A write
-  // of a paragraph not announced reads it there and then.
+  // write, so that slow mode can read them ahead on other threads (and
+  // fast mode have their places at hand). A write of a paragraph not
+  // announced reads it there and then.
   void Announce(std::uint32_t n);
   // True while slow mode would read more paragraphs ahead; never in fast
   // mode, which has nothing to read.
