@@ -93,6 +93,10 @@ SortedReference ParseSortedLine(std::string_view line) {
 }
 
 std::string_view SortedKeyword(std::string_view line) {
+  // A line that starts with its keyword, as every run writes them, has it
+  // up to its first space: the walk's answer, found by one search.
+  line = line.substr(0, ShortString::kMaxCapacity);
+  if (!line.empty() && line[0] != ' ') return line.substr(0, line.find(' '));
   std::uint8_t pos = 1;
   return ExtractWord(line, " ", pos);
 }
