@@ -1,6 +1,10 @@
 #include "harvest/keyword.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "text/char_class.h"
 
@@ -23,6 +27,17 @@ bool IsDelimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 namespace keyword_scan {
+
+namespace {
+
+// Each byte's weight: one in the field of its class (upper-case letter,
+// lower-case letter, digit), or the delimiter bit. Summed over a word's
+// first 20 bytes, at most 20 in a field, one addition per byte counts all
+// three classes.
+constexpr std::uint32_t kUpperOne = 1;
+constexpr std::uint32_t kLowerOne = 1 << 8;
+constexpr std::uint32_t kDigitOne = 1 << 16;
+constexpr std::uint32_t kDelimiterBit = 1u << 31;
 const std::array<std::uint32_t, 256> kByteWeights = [] {
   std::array<std::uint32_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
@@ -35,7 +50,184 @@ const std::array<std::uint32_t, 256> kByteWeights = [] {
   }
   return table;
 }();
+
+// Upper-case and no lower-case among the first 20 bytes: then one or two
+// digits there make a callsign, and none may make a special word.
+bool TakesWord(std::string_view word, bool upper, bool lower, bool no_digit,
+               bool one_or_two_digits) {
+  if (!upper || lower) return false;
+  return one_or_two_digits ? word.size() > 3 : no_digit && IsSpecialWord(word);
+}
+
+// The classes of a line's bytes as bit masks, bit i for byte i.
+constexpr size_t kMaskWords = 4;  // 255 bytes and the one past them
+// One more word, always clear, so that the bits from any place on can be
+// taken from two words.
+using LineMask = std::array<std::uint64_t, kMaskWords + 1>;
+struct LineMasks {
+  LineMask delimiter;  // set past the line's end too
+  LineMask upper;
+  LineMask lower;
+  LineMask digit;
+};
+
+// Bytes are classified 16 at a time, without a branch: each byte's table
+// entry holds its classes in four 16-bit fields, shifted to the byte's
+// place and or-ed.
+constexpr size_t kGroup = 16;
+constexpr std::uint64_t kField = 0xFFFF;
+const std::array<std::uint64_t, 256> kClassFields = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    table[byte] = (IsDelimiter(static_cast<char>(byte)) ? 1 : 0) |
+                  (IsUpper(byte) ? std::uint64_t{1} << 16 : 0) |
+                  (IsLower(byte) ? std::uint64_t{1} << 32 : 0) |
+                  (IsDigit(byte) ? std::uint64_t{1} << 48 : 0);
+  }
+  return table;
+}();
+
+template <size_t... K>
+std::uint64_t GroupFields(const unsigned char* p, std::index_sequence<K...>) {
+  return ((kClassFields[p[K]] << K) | ...);
+}
+
+// Fills `masks` for `line` (at most 255 bytes); returns how many words of
+// them hold the line and the delimiter past it.
+size_t ClassifyLine(std::string_view line, LineMasks& masks) {
+  // The group holding the line's end is padded with spaces, delimiters.
+  unsigned char bytes[ShortString::kMaxCapacity + kGroup];
+  if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
+  std::memset(bytes + line.size(), ' ', kGroup);
+  masks = LineMasks{};
+  const size_t groups = line.size() / kGroup + 1;
+  for (size_t group = 0; group < groups; ++group) {
+    const std::uint64_t fields =
+        GroupFields(bytes + group * kGroup, std::make_index_sequence<kGroup>());
+    const size_t word = group * kGroup / 64;
+    const size_t shift = group * kGroup % 64;
+    masks.delimiter[word] |= (fields & kField) << shift;
+    masks.upper[word] |= (fields >> 16 & kField) << shift;
+    masks.lower[word] |= (fields >> 32 & kField) << shift;
+    masks.digit[word] |= (fields >> 48 & kField) << shift;
+  }
+  const size_t words = (groups * kGroup + 63) / 64;
+  const size_t used = groups * kGroup % 64;
+  if (used != 0) masks.delimiter[words - 1] |= ~std::uint64_t{0} << used;
+  return words;
+}
+
+// The bits of `mask` from `i` on, as the low bits of one word.
+std::uint64_t BitsFrom(const LineMask& mask, size_t i) {
+  const size_t word = i / 64;
+  const size_t shift = i % 64;
+  // In two steps: a shift by 64 is not defined.
+  return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
+}
+
+// The first bit set at or after `i` among the first `words`, or 64 * words.
+size_t NextSet(const LineMask& mask, size_t words, size_t i) {
+  for (size_t word = i / 64; word < words; ++word) {
+    std::uint64_t bits = mask[word];
+    if (word == i / 64) bits &= ~std::uint64_t{0} << (i % 64);
+    if (bits != 0) {
+      return word * 64 + static_cast<size_t>(std::countr_zero(bits));
+    }
+  }
+  return 64 * words;
+}
+
+// The last bit set at or before `i`; one must be.
+size_t LastSetUpTo(const LineMask& mask, size_t i) {
+  size_t word = i / 64;
+  std::uint64_t bits = mask[word] & (~std::uint64_t{0} >> (63 - i % 64));
+  while (bits == 0) bits = mask[--word];
+  return word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
+}
+
+}  // namespace
+
+int FindKeywordsByteByByte(std::string_view line, LineWords& keywords) {
+  line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
+  const size_t size = line.size();
+  const auto weight = [&](size_t i) {
+    return kByteWeights[static_cast<unsigned char>(line[i])];
+  };
+  int found = 0;
+  size_t i = 0;
+  for (int count = 0; count < kMaxWordsPerLine; ++count) {
+    while (i < size && (weight(i) & kDelimiterBit) != 0) ++i;
+    if (i == size) break;
+    const size_t start = i;
+    const size_t window_end = std::min(size, start + kKeyWidth);
+    std::uint32_t sum = 0;  // the classes of the first 20 bytes, counted
+    for (; i < window_end; ++i) {
+      const std::uint32_t w = weight(i);
+      if ((w & kDelimiterBit) != 0) break;
+      sum += w;
+    }
+    if (i == window_end) {
+      while (i < size && (weight(i) & kDelimiterBit) == 0) ++i;
+    }
+    const std::uint32_t digits = sum >> 16;
+    const std::string_view word = line.substr(start, i - start);
+    if (TakesWord(word, (sum & 0xFF) != 0, (sum & 0xFF00) != 0, digits == 0,
+                  digits >= 1 && digits <= 2)) {
+      keywords[static_cast<size_t>(found++)] = word;
+    }
+  }
+  return found;
+}
+
+int FindKeywordsByMasks(std::string_view line, LineWords& keywords) {
+  line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
+  LineMasks masks;
+  const size_t words = ClassifyLine(line, masks);
+  // Where words start (a byte after a delimiter or the line's start) and
+  // end (a delimiter after a byte of a word).
+  LineMask starts{}, ends{};
+  std::uint64_t carry = 1;
+  int count = 0;
+  for (size_t w = 0; w < words; ++w) {
+    const std::uint64_t delimiter = masks.delimiter[w];
+    const std::uint64_t after_delimiter = delimiter << 1 | carry;
+    carry = delimiter >> 63;
+    starts[w] = ~delimiter & after_delimiter;
+    ends[w] = delimiter & ~after_delimiter;
+    count += std::popcount(starts[w]);
+  }
+  if (count > kMaxWordsPerLine) return -1;
+  // Only a word with an upper-case letter can be taken: each is found
+  // from its first one, and the line's other words are never looked at.
+  int found = 0;
+  for (size_t at = NextSet(masks.upper, words, 0); at < line.size();) {
+    const size_t start = LastSetUpTo(starts, at);
+    const size_t end = NextSet(ends, words, at);
+    const size_t length = end - start;
+    // The classes of the first 20 bytes count.
+    const std::uint64_t window =
+        (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
+    const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
+    const std::uint64_t past_first = digits & (digits - 1);
+    const std::string_view word = line.substr(start, length);
+    if (TakesWord(word, at - start < kKeyWidth,
+                  (BitsFrom(masks.lower, start) & window) != 0, digits == 0,
+                  digits != 0 && (past_first & (past_first - 1)) == 0)) {
+      keywords[static_cast<size_t>(found++)] = word;
+    }
+    at = NextSet(masks.upper, words, end);
+  }
+  return found;
+}
+
 }  // namespace keyword_scan
+
+int FindKeywords(std::string_view line, LineWords& keywords) {
+  const int found = keyword_scan::FindKeywordsByMasks(line, keywords);
+  return found >= 0 ? found
+                    : keyword_scan::FindKeywordsByteByByte(line, keywords);
+}
 
 // Splitting at every delimiter and dropping the empty pieces gives what
 // ExtractToken's position walk gives: on at most 255 bytes its position

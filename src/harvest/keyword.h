@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -32,56 +31,24 @@ bool IsKeyword(std::string_view word);
 // "DXCC", "DXAC" or "QSL", exactly (on the first 20 characters).
 bool IsSpecialWord(std::string_view word);
 
+// The words of `line` that IsKeyword takes, in order, as SplitWordViews and
+// IsKeyword find them; returns how many it put into `keywords`.
+int FindKeywords(std::string_view line, LineWords& keywords);
+
 namespace keyword_scan {
-
-constexpr size_t kKeyWidth = 20;
-// Each byte's weight: one in the field of its class (upper-case letter,
-// lower-case letter, digit), or the delimiter bit. Summed over a word's
-// first 20 bytes, at most 20 in a field, one addition per byte counts all
-// three classes.
-constexpr std::uint32_t kUpperOne = 1;
-constexpr std::uint32_t kLowerOne = 1 << 8;
-constexpr std::uint32_t kDigitOne = 1 << 16;
-constexpr std::uint32_t kDelimiterBit = 1u << 31;
-extern const std::array<std::uint32_t, 256> kByteWeights;
-
+// FindKeywords's two ways, each giving its answers: byte by byte, and on
+// bit masks of the line's classes, which leaves to the first a line of
+// more than 39 words (returning -1).
+int FindKeywordsByteByByte(std::string_view line, LineWords& keywords);
+int FindKeywordsByMasks(std::string_view line, LineWords& keywords);
 }  // namespace keyword_scan
 
-// Calls `keyword(word)` for each word of `line` that IsKeyword takes, in
-// order, as SplitWordViews and IsKeyword find them: the harvest's inner
-// loop, which looked at each byte twice that way.
+// Calls `keyword(word)` for each of them: the harvest's inner loop.
 template <typename Keyword>
 void ForEachKeyword(std::string_view line, Keyword keyword) {
-  using namespace keyword_scan;
-  line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
-  const size_t size = line.size();
-  const auto weight = [&](size_t i) {
-    return kByteWeights[static_cast<unsigned char>(line[i])];
-  };
-  size_t i = 0;
-  for (int count = 0; count < kMaxWordsPerLine; ++count) {
-    while (i < size && (weight(i) & kDelimiterBit) != 0) ++i;
-    if (i == size) return;
-    const size_t start = i;
-    const size_t window_end = std::min(size, start + kKeyWidth);
-    std::uint32_t sum = 0;  // the classes of the first 20 bytes, counted
-    for (; i < window_end; ++i) {
-      const std::uint32_t w = weight(i);
-      if ((w & kDelimiterBit) != 0) break;
-      sum += w;
-    }
-    if (i == window_end) {
-      while (i < size && (weight(i) & kDelimiterBit) == 0) ++i;
-    }
-    // Upper-case and no lower-case: then one or two digits make a
-    // callsign, and none may make a special word.
-    if ((sum & 0xFF) == 0 || (sum & 0xFF00) != 0) continue;
-    const std::uint32_t digits = sum >> 16;
-    const std::string_view word = line.substr(start, i - start);
-    if (digits >= 1 && digits <= 2 ? word.size() > 3 : IsSpecialWord(word)) {
-      keyword(word);
-    }
-  }
+  LineWords found;
+  const int count = FindKeywords(line, found);
+  for (int i = 0; i < count; ++i) keyword(found[static_cast<size_t>(i)]);
 }
 
 }  // namespace korvada

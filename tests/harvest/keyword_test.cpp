@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -74,6 +75,10 @@ std::vector<SplitCase> SplitCases() {
        {"QRSTUVWXYZABCDEFGHI1a"},
        {"QRSTUVWXYZABCDEFGHI1a"}},
       {"1234567890123456789Q", {"1234567890123456789Q"}, {}},
+      {"1*******************A", {"1*******************A"}, {}},
+      {"1******************A",
+       {"1******************A"},
+       {"1******************A"}},
       {"12QRSTUVWXYZABCDEFGH3",
        {"12QRSTUVWXYZABCDEFGH3"},
        {"12QRSTUVWXYZABCDEFGH3"}},
@@ -94,6 +99,49 @@ std::vector<SplitCase> SplitCases() {
   };
 }
 
+// The words of the line's first 255 bytes, however many.
+size_t CountWords(std::string_view line) {
+  line = line.substr(0, 255);
+  size_t count = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    const bool delimiter = WordDelimiters.find(c) != std::string_view::npos;
+    count += !delimiter && !in_word;
+    in_word = !delimiter;
+  }
+  return count;
+}
+
+// ForEachKeyword and both of its ways against SplitWords and IsKeyword.
+::testing::AssertionResult FindsTheKeywords(const std::string& line) {
+  Words expected;
+  for (const ShortString& word : SplitWords(line)) {
+    if (IsKeyword(word.view())) expected.push_back(word.str());
+  }
+  Words found;
+  ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
+  const auto way = [&](auto find) {
+    LineWords words;
+    const int count = find(line, words);
+    return Words(words.begin(), words.begin() + std::max(count, 0));
+  };
+  const Words byte_by_byte = way(keyword_scan::FindKeywordsByteByByte);
+  LineWords unused;
+  const bool too_many = CountWords(line) > kMaxWordsPerLine;
+  const bool left = keyword_scan::FindKeywordsByMasks(line, unused) < 0;
+  const Words by_masks = way(keyword_scan::FindKeywordsByMasks);
+  if (found != expected || byte_by_byte != expected || left != too_many ||
+      (!left && by_masks != expected)) {
+    return ::testing::AssertionFailure()
+           << ::testing::PrintToString(line) << ": expected "
+           << ::testing::PrintToString(expected) << ", found "
+           << ::testing::PrintToString(found) << ", byte by byte "
+           << ::testing::PrintToString(byte_by_byte) << ", by masks "
+           << (left ? "left" : ::testing::PrintToString(by_masks));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SplitWords, FindsWordsAndKeywords) {
   for (const SplitCase& c : SplitCases()) {
     Words words, keywords;
@@ -103,9 +151,7 @@ TEST(SplitWords, FindsWordsAndKeywords) {
     }
     EXPECT_EQ(words, c.words) << c.line;
     EXPECT_EQ(keywords, c.keywords) << c.line;
-    Words found;
-    ForEachKeyword(c.line, [&](std::string_view w) { found.emplace_back(w); });
-    EXPECT_EQ(found, c.keywords) << c.line;
+    EXPECT_TRUE(FindsTheKeywords(c.line));
   }
 }
 
@@ -117,13 +163,7 @@ TEST(ForEachKeyword, AgreesWithSplitAndTestOnRandomLines) {
   for (int n = 0; n < 20000; ++n) {
     std::string line(random() % 301, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
-    Words expected;
-    for (const ShortString& word : SplitWords(line)) {
-      if (IsKeyword(word.view())) expected.push_back(word.str());
-    }
-    Words found;
-    ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
-    ASSERT_EQ(found, expected) << ::testing::PrintToString(line);
+    ASSERT_TRUE(FindsTheKeywords(line));
   }
 }
 
@@ -152,15 +192,9 @@ TEST(ForEachKeyword, AgreesWithSplitAndTestOnWordsOfKeywordPieces) {
   std::mt19937 random(23);
   for (int n = 0; n < 20000; ++n) {
     std::string line;
-    const size_t length = random() % 120;
+    const size_t length = random() % 300;
     while (line.size() < length) line += pieces[random() % pieces.size()];
-    Words expected;
-    for (const ShortString& word : SplitWords(line)) {
-      if (IsKeyword(word.view())) expected.push_back(word.str());
-    }
-    Words found;
-    ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
-    ASSERT_EQ(found, expected) << ::testing::PrintToString(line);
+    ASSERT_TRUE(FindsTheKeywords(line));
   }
 }
 
