@@ -72,14 +72,23 @@ class SortKeyArray {
 template <typename Write>
 void SortKeyArray::WriteSorted(Write write) {
   SortKeys();
-  bool have_last = false;
-  std::string_view last;
-  for (const KeySlice& key : keys_) {
-    const std::string_view view = View(key);
-    if (have_last && view == last) continue;
-    write(view);
-    last = view;
-    have_last = true;
+  // Sorted, the keys' bytes lie all over the text: each key is asked for
+  // a few keys before it is written, and a key is told from the last one
+  // by its prefixes and length where they differ, without a look at it.
+  constexpr size_t kAhead = 8;
+  const KeySlice* last = nullptr;
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (i + kAhead < keys_.size()) {
+      __builtin_prefetch(Text().data() + keys_[i + kAhead].offset);
+    }
+    const KeySlice& key = keys_[i];
+    if (last != nullptr && key.prefix == last->prefix &&
+        key.next == last->next && key.length == last->length &&
+        View(key) == View(*last)) {
+      continue;
+    }
+    write(View(key));
+    last = &key;
   }
 }
 
