@@ -1,6 +1,8 @@
 #include "database/paragraph_store.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 #include "database/format.h"
 #include "text/string_ops.h"
@@ -202,6 +204,24 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
 
 void ParagraphStore::WriteFooter(dos::DosTextWriter& output,
                                  std::string_view file_name) {
+  // Its seven pieces in one write, unless a flush falls among them.
+  constexpr size_t kMostName = 64;
+  if (file_name.size() <= kMostName) {
+    char footer[kFooterIndent.size() + kFooterOpen.size() + kMostName +
+                kFooterClose.size() + kParagraphEnd.size() +
+                2 * kLineEnd.size()];
+    char* end = footer;
+    for (const std::string_view piece :
+         {kFooterIndent, kFooterOpen, file_name, kFooterClose, kLineEnd,
+          kParagraphEnd, kLineEnd}) {
+      if (!piece.empty()) std::memcpy(end, piece.data(), piece.size());
+      end += piece.size();
+    }
+    if (output.WriteAtOnce(
+            std::string_view(footer, static_cast<size_t>(end - footer)))) {
+      return;
+    }
+  }
   output.Write(kFooterIndent);
   output.Write(kFooterOpen);
   output.Write(file_name);

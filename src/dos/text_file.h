@@ -90,6 +90,14 @@ class DosTextWriter {
 
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  // Writes `text`, pieces that Write would take one by one, in one append
+  // when no flush falls among them; otherwise writes nothing and returns
+  // false, for the caller to write them piece by piece.
+  bool WriteAtOnce(std::string_view text) {
+    if (Pending() + text.size() >= flush_size_) return false;
+    buffer_.append(text);
+    return true;
+  }
   // Writes whole lines, each ended by CR LF and holding no other CR, as
   // WriteLine would write them one by one: the buffer is flushed at the
   // same points, so a reader of the file sees it grow as before.

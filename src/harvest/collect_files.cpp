@@ -74,7 +74,11 @@ void RecordKeyword(CollectionState& state, std::string_view word,
   reference.assign(word);
   reference += tail;
   reference.append(number, end);
-  state.keywords.WriteLine(reference);
+  reference += "\r\n";
+  if (!state.keywords.WriteAtOnce(reference)) {
+    state.keywords.WriteLine(
+        std::string_view(reference).substr(0, reference.size() - 2));
+  }
   state.progress.Word(word);
   state.progress.Write(" ");
 }

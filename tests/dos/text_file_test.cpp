@@ -367,6 +367,53 @@ TEST(DosTextWriter, EndsLinesWithCrLfAndTruncates) {
   EXPECT_EQ(Listing(), (Lines{"out.txt"}));
 }
 
+TEST(DosTextWriter, WriteAtOnceFlushesWhereTheWritesOneByOneWould) {
+  // Lines and footer-like pieces of many lengths, across many buffers:
+  // after each step both files hold as many bytes, so the buffers were
+  // written at the same points.
+  ScopedTempDir dir;
+  DosTextWriter by_pieces("PIECES.TXT");
+  DosTextWriter at_once("ATONCE.TXT");
+  const auto size = [](const char* name) {
+    struct stat info;
+    return stat(name, &info) == 0 ? info.st_size : -1;
+  };
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // First lines of 16 bytes, which fill a buffer exactly.
+    const std::string line(static_cast<size_t>(i < 10000 ? 14 : i * 7 % 83),
+                           'x');
+    const std::string name(static_cast<size_t>(i % 21), 'N');
+    if (i < 10000 || i % 2 == 0) {
+      by_pieces.WriteLine(line);
+      if (at_once.WriteAtOnce(line + "\r\n")) {
+        ++taken;
+      } else {
+        at_once.WriteLine(line);
+      }
+    } else {
+      for (const std::string& piece : {line, std::string("["), name}) {
+        by_pieces.Write(piece);
+      }
+      by_pieces.WriteLine("]");
+      if (at_once.WriteAtOnce(line + "[" + name + "]\r\n")) {
+        ++taken;
+      } else {
+        for (const std::string& piece : {line, std::string("["), name}) {
+          at_once.Write(piece);
+        }
+        at_once.WriteLine("]");
+      }
+    }
+    ASSERT_EQ(size("ATONCE.TXT"), size("PIECES.TXT")) << "after step " << i;
+  }
+  by_pieces.Close();
+  at_once.Close();
+  EXPECT_GT(taken, 19500);
+  EXPECT_GT(size("PIECES.TXT"), 8 * 64 * 1024);
+  EXPECT_EQ(ReadFile("ATONCE.TXT"), ReadFile("PIECES.TXT"));
+}
+
 TEST(DosTextWriter, CreateFailuresAreRunTimeErrors) {
   ScopedTempDir dir;
   MakeDirectory("adir");
