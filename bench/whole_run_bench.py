@@ -8,9 +8,10 @@ files of each as the 1x corpus. The floor (korvada_io_floor: read every
 bulletin once, write as many bytes as the three work files and the database
 in 1 MiB writes, each replacing an existing file, the database synced) and
 quiet forced rebuilds (-q -o -d65535, and the same with -s) are timed pinned
-with taskset to one CPU, two CPUs and all CPUs. Each ratio comes from paired
-runs, A B A B: the ratio of each pair, median over the pairs, for the wall
-time and for the CPU time (user + system of the run). It prints the ratios
+with taskset to one CPU, two CPUs (the idlest ones) and all CPUs. Each ratio
+comes from paired runs, A B A B: the ratio of each pair, median over the
+pairs, for the wall time and for the CPU time (user + system of the run).
+It prints the ratios
 of the four targets, the peak RSS of every run against the corpus's peak
 work-memory charge (capacity minus the lowest "Memory left" figure of a run
 that is not quiet).
@@ -282,25 +283,49 @@ def paired(a, b, pairs):
             medians("a"), medians("b"))
 
 
+def idle_ticks():
+    """Idle and I/O-wait ticks of each CPU so far, from /proc/stat."""
+    ticks = {}
+    with open("/proc/stat") as stat:
+        for line in stat:
+            fields = line.split()
+            if fields[0].startswith("cpu") and fields[0] != "cpu":
+                ticks[int(fields[0][3:])] = int(fields[4]) + int(fields[5])
+    return ticks
+
+
+def least_busy(count):
+    """The `count` CPUs of this process that were idlest over half a
+    second: on a shared machine, a CPU another job keeps busy is left
+    alone."""
+    mine = sorted(os.sched_getaffinity(0))
+    if count >= len(mine) or not os.path.exists("/proc/stat"):
+        return mine[-count:]
+    before = idle_ticks()
+    time.sleep(0.5)
+    after = idle_ticks()
+    idle = {c: after.get(c, 0) - before.get(c, 0) for c in mine}
+    return sorted(sorted(mine, key=lambda c: (idle[c], c))[-count:])
+
+
 def cpu_sets(wanted):
-    """(label, taskset list) for each of "1", "2", "all": the last CPUs this
-    process may use, so that a busy CPU 0 is left alone."""
+    """(want, label, taskset list) for each of "1", "2", "all"; a set
+    smaller than all is chosen when it is measured, by least_busy."""
     mine = sorted(os.sched_getaffinity(0))
     sets = []
     for want in wanted.split(","):
         if want == "all":
-            chosen = mine
-        else:
-            count = int(want)
-            if count > len(mine):
-                print(f"skipping {count} CPUs: only {len(mine)} here",
-                      file=sys.stderr)
-                continue
-            chosen = mine[-count:]
-        label = f"{len(chosen)} CPU" + ("s" if len(chosen) > 1 else "")
-        if want == "all":
-            label = f"all {len(chosen)}"
-        sets.append((want, label, ",".join(str(c) for c in chosen)))
+            sets.append((want, f"all {len(mine)}",
+                         lambda: ",".join(str(c) for c in mine)))
+            continue
+        count = int(want)
+        if count > len(mine):
+            print(f"skipping {count} CPUs: only {len(mine)} here",
+                  file=sys.stderr)
+            continue
+        label = f"{count} CPU" + ("s" if count > 1 else "")
+        sets.append((want, label, lambda n=count: ",".join(
+            str(c) for c in least_busy(n))))
     return sets
 
 
@@ -418,14 +443,18 @@ def main():
               file=sys.stderr)
         by_name = {c.name: c for c in corpora}
         results = []
-        for want, label, cpus in cpu_sets(args.cpus):
+        pinned = []
+        for want, label, choose in cpu_sets(args.cpus):
+            cpus = choose()
             results.append((want, label, measure(by_name, cpus, args.pairs)))
-            print(f"{label} measured at {time.perf_counter() - started:.0f} s",
-                  file=sys.stderr)
+            pinned.append(f"{label}: {cpus}")
+            print(f"{label} (CPUs {cpus}) measured at "
+                  f"{time.perf_counter() - started:.0f} s", file=sys.stderr)
         for c in corpora:
             c.timed("fast")
             c.check_database("fast")
         report(corpora, results, args.pairs, os.path.dirname(scratch))
+        print("pinned to CPUs " + "; ".join(pinned))
     finally:
         if args.keep:
             print(f"kept {scratch}", file=sys.stderr)
