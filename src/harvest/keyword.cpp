@@ -59,6 +59,11 @@ bool TakesWord(std::string_view word, bool upper, bool lower, bool no_digit,
   return one_or_two_digits ? word.size() > 3 : no_digit && IsSpecialWord(word);
 }
 
+void Keep(KeywordSpans& keywords, int i, size_t start, size_t length) {
+  keywords.start[static_cast<size_t>(i)] = static_cast<std::uint8_t>(start);
+  keywords.length[static_cast<size_t>(i)] = static_cast<std::uint8_t>(length);
+}
+
 // The classes of a line's bytes as bit masks, bit i for byte i.
 constexpr size_t kMaskWords = 4;  // 255 bytes and the one past them
 // One more word, always clear, so that the bits from any place on can be
@@ -148,7 +153,7 @@ size_t LastSetUpTo(const LineMask& mask, size_t i) {
 
 }  // namespace
 
-int FindKeywordsByteByByte(std::string_view line, LineWords& keywords) {
+int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   const size_t size = line.size();
   const auto weight = [&](size_t i) {
@@ -174,13 +179,13 @@ int FindKeywordsByteByByte(std::string_view line, LineWords& keywords) {
     const std::string_view word = line.substr(start, i - start);
     if (TakesWord(word, (sum & 0xFF) != 0, (sum & 0xFF00) != 0, digits == 0,
                   digits >= 1 && digits <= 2)) {
-      keywords[static_cast<size_t>(found++)] = word;
+      Keep(keywords, found++, start, word.size());
     }
   }
   return found;
 }
 
-int FindKeywordsByMasks(std::string_view line, LineWords& keywords) {
+int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   LineMasks masks;
   const size_t words = ClassifyLine(line, masks);
@@ -214,7 +219,7 @@ int FindKeywordsByMasks(std::string_view line, LineWords& keywords) {
     if (TakesWord(word, at - start < kKeyWidth,
                   (BitsFrom(masks.lower, start) & window) != 0, digits == 0,
                   digits != 0 && (past_first & (past_first - 1)) == 0)) {
-      keywords[static_cast<size_t>(found++)] = word;
+      Keep(keywords, found++, start, word.size());
     }
     at = NextSet(masks.upper, words, end);
   }
@@ -223,7 +228,7 @@ int FindKeywordsByMasks(std::string_view line, LineWords& keywords) {
 
 }  // namespace keyword_scan
 
-int FindKeywords(std::string_view line, LineWords& keywords) {
+int FindKeywords(std::string_view line, KeywordSpans& keywords) {
   const int found = keyword_scan::FindKeywordsByMasks(line, keywords);
   return found >= 0 ? found
                     : keyword_scan::FindKeywordsByteByByte(line, keywords);

@@ -31,24 +31,33 @@ bool IsKeyword(std::string_view word);
 // "DXCC", "DXAC" or "QSL", exactly (on the first 20 characters).
 bool IsSpecialWord(std::string_view word);
 
+// Where the keywords of a line lie in it. Trivial to make: a line costs
+// no clearing of 39 entries.
+struct KeywordSpans {
+  std::array<std::uint8_t, kMaxWordsPerLine> start;
+  std::array<std::uint8_t, kMaxWordsPerLine> length;
+};
+
 // The words of `line` that IsKeyword takes, in order, as SplitWordViews and
 // IsKeyword find them; returns how many it put into `keywords`.
-int FindKeywords(std::string_view line, LineWords& keywords);
+int FindKeywords(std::string_view line, KeywordSpans& keywords);
 
 namespace keyword_scan {
 // FindKeywords's two ways, each giving its answers: byte by byte, and on
 // bit masks of the line's classes, which leaves to the first a line of
 // more than 39 words (returning -1).
-int FindKeywordsByteByByte(std::string_view line, LineWords& keywords);
-int FindKeywordsByMasks(std::string_view line, LineWords& keywords);
+int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords);
+int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords);
 }  // namespace keyword_scan
 
 // Calls `keyword(word)` for each of them: the harvest's inner loop.
 template <typename Keyword>
 void ForEachKeyword(std::string_view line, Keyword keyword) {
-  LineWords found;
+  KeywordSpans found;
   const int count = FindKeywords(line, found);
-  for (int i = 0; i < count; ++i) keyword(found[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    keyword(line.substr(found.start[i], found.length[i]));
+  }
 }
 
 }  // namespace korvada

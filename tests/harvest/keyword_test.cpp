@@ -121,12 +121,17 @@ size_t CountWords(std::string_view line) {
   Words found;
   ForEachKeyword(line, [&](std::string_view w) { found.emplace_back(w); });
   const auto way = [&](auto find) {
-    LineWords words;
-    const int count = find(line, words);
-    return Words(words.begin(), words.begin() + std::max(count, 0));
+    KeywordSpans spans;
+    Words words;
+    const int count = find(line, spans);
+    for (int i = 0; i < count; ++i) {
+      words.push_back(line.substr(spans.start[static_cast<size_t>(i)],
+                                  spans.length[static_cast<size_t>(i)]));
+    }
+    return words;
   };
   const Words byte_by_byte = way(keyword_scan::FindKeywordsByteByByte);
-  LineWords unused;
+  KeywordSpans unused;
   const bool too_many = CountWords(line) > kMaxWordsPerLine;
   const bool left = keyword_scan::FindKeywordsByMasks(line, unused) < 0;
   const Words by_masks = way(keyword_scan::FindKeywordsByMasks);
