@@ -105,8 +105,12 @@ size_t ClassifyLine(std::string_view line, LineMasks& masks) {
   unsigned char bytes[ShortString::kMaxCapacity + kGroup];
   if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
   std::memset(bytes + line.size(), ' ', kGroup);
-  masks = LineMasks{};
   const size_t groups = line.size() / kGroup + 1;
+  const size_t words = (groups * kGroup + 63) / 64;
+  // Only the words that hold the line and the clear one after them.
+  for (size_t w = 0; w <= words; ++w) {
+    masks.delimiter[w] = masks.upper[w] = masks.lower[w] = masks.digit[w] = 0;
+  }
   for (size_t group = 0; group < groups; ++group) {
     const std::uint64_t fields =
         GroupFields(bytes + group * kGroup, std::make_index_sequence<kGroup>());
@@ -117,7 +121,6 @@ size_t ClassifyLine(std::string_view line, LineMasks& masks) {
     masks.lower[word] |= (fields >> 32 & kField) << shift;
     masks.digit[word] |= (fields >> 48 & kField) << shift;
   }
-  const size_t words = (groups * kGroup + 63) / 64;
   const size_t used = groups * kGroup % 64;
   if (used != 0) masks.delimiter[words - 1] |= ~std::uint64_t{0} << used;
   return words;
@@ -193,16 +196,20 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords) {
   // end (a delimiter after a byte of a word).
   LineMask starts{}, ends{};
   std::uint64_t carry = 1;
-  int count = 0;
   for (size_t w = 0; w < words; ++w) {
     const std::uint64_t delimiter = masks.delimiter[w];
     const std::uint64_t after_delimiter = delimiter << 1 | carry;
     carry = delimiter >> 63;
     starts[w] = ~delimiter & after_delimiter;
     ends[w] = delimiter & ~after_delimiter;
-    count += std::popcount(starts[w]);
   }
-  if (count > kMaxWordsPerLine) return -1;
+  // Forty words take 79 bytes at least: only a longer line can hold more
+  // than 39.
+  if (line.size() >= 2 * kMaxWordsPerLine + 1) {
+    int count = 0;
+    for (size_t w = 0; w < words; ++w) count += std::popcount(starts[w]);
+    if (count > kMaxWordsPerLine) return -1;
+  }
   // Only a word with an upper-case letter can be taken: each is found
   // from its first one, and the line's other words are never looked at.
   int found = 0;
