@@ -83,8 +83,6 @@ DosTextReader::DosTextReader(std::string_view dos_name)
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
-  identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                           static_cast<std::uint64_t>(info.st_ino)};
   buffer_.reserve(kBufferSize);
 }
 
@@ -123,8 +121,8 @@ void DosTextReader::Fill() {
 }
 
 void DosTextReader::CheckNotShortened() const {
-  struct stat info;
   if (fd_ < 0) return;
+  struct stat info;
   if (fstat(fd_, &info) != 0) {
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
                       errno);

@@ -9,7 +9,6 @@
 
 #include "dos/background_write.h"
 #include "dos/create_check.h"
-#include "dos/file_identity.h"
 #include "dos/mapped_lines.h"
 #include "text/short_string.h"
 
@@ -37,7 +36,6 @@ class DosTextReader {
   std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
   // The size of the file when it was opened.
   std::uint64_t Size() const { return size_; }
-  FileIdentity Identity() const { return identity_; }
   // The whole file mapped into memory, if it holds only lines of at most
   // `width` bytes each ended by CR LF; otherwise, or when the host cannot
   // map it, nothing. The reader itself stays where it was.
@@ -68,7 +66,6 @@ class DosTextReader {
   size_t fill_size_;
   bool physical_end_ = false;
   std::uint64_t size_ = 0;
-  FileIdentity identity_;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`
