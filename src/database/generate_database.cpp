@@ -131,7 +131,7 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   ParagraphStore store(settings, memory);
   settings.SlowMode = !store.LoadText() || settings.SlowMode;
   if (settings.SlowMode) {
-    store.UseSlowMode();
+    store.UseSlowMode(store.LoadCharge());
     progress.WriteLine("Switching to slow processing mode");
   }
   dos::DosTextWriter output(settings.OutputName,

@@ -43,21 +43,32 @@ void ParagraphStore::ReadParagraph() {
   paragraphs_.push_back(Span{begin, static_cast<std::uint32_t>(text_.size())});
 }
 
-// ReadParagraph over the mapped lines: the same lines, the same charges,
-// and no copy.
-void ParagraphStore::ReadMappedParagraph(size_t& next) {
-  const dos::MappedLines& lines = *mapped_;
+namespace {
+
+// The paragraph of plain `lines` that starts at line `next`: its lines
+// without the closing blank one, whose end `next` is moved past. Calls
+// `line_read()` for each line read, the blank one too.
+template <typename LineRead>
+ParagraphStore::Span NextParagraph(const dos::MappedLines& lines, size_t& next,
+                                   LineRead line_read) {
   const std::uint32_t begin = lines.line_start(next);
   for (;;) {
     // Past the last line a read gives an empty line, which is blank.
     const std::uint32_t line_start = lines.line_start(next);
     const bool blank = next == lines.lines() || IsBlank(lines.line(next++));
-    memory_.Allocate(kLineRecordBytes);  // the record after the line read
-    if (blank) {
-      paragraphs_.push_back(Span{begin, line_start});
-      return;
-    }
+    line_read();
+    if (blank) return ParagraphStore::Span{begin, line_start};
   }
+}
+
+}  // namespace
+
+// ReadParagraph over the mapped lines: the same lines, the same charges,
+// and no copy.
+void ParagraphStore::ReadMappedParagraph(size_t& next) {
+  paragraphs_.push_back(NextParagraph(*mapped_, next, [&] {
+    memory_.Allocate(kLineRecordBytes);  // the record after the line read
+  }));
 }
 
 void ParagraphStore::ForgetText() {
@@ -101,6 +112,7 @@ bool ParagraphStore::LoadText() {
     memory_.Allocate(kParagraphRecordBytes);
   }
   loaded_ = mapped_ ? mapped_->text() : std::string_view(text_);
+  load_charge_ = memory_.used() - mark;
   const bool loaded = FreeMemory(memory_) > kMemoryReserve;
   if (loaded) {
     progress_.WriteLine();
@@ -111,12 +123,39 @@ bool ParagraphStore::LoadText() {
   return loaded;
 }
 
-std::uint64_t ParagraphStore::SlowParagraphStart(std::uint32_t n) {
+void ParagraphStore::UseSlowMode(std::int64_t most_held) {
+  slow_mode_ = true;
   if (mapped_) {
     // The text loaded (and left idle by -s) is the file itself: where its
     // paragraphs start is known without a scan.
-    return n <= paragraphs_.size() ? paragraphs_[n - 1].begin
-                                   : mapped_->text().size();
+    spans_in_file_ = true;
+    text_end_ = mapped_->text().size();
+  }
+  if (most_held < 0 ||
+      text_file_->Size() > static_cast<std::uint64_t>(most_held)) {
+    return;
+  }
+  // The text is read again, so the loaded copy goes; its charges stay.
+  mapped_.reset();
+  std::string().swap(text_);
+  loaded_ = {};
+  // Plain lines, as a run writes them, are mapped afresh and written where
+  // they lie, as fast mode writes them; any other file is read whole into
+  // the reader and then line by line from there.
+  held_lines_ = text_file_->MapPlainLines(kSlowLineWidth);
+  if (!held_lines_) {
+    text_file_->HoldWhole();
+    held_whole_ = true;
+    return;
+  }
+  for (size_t next = 0; next < held_lines_->lines();) {
+    held_paragraphs_.push_back(NextParagraph(*held_lines_, next, [] {}));
+  }
+}
+
+std::uint64_t ParagraphStore::SlowParagraphStart(std::uint32_t n) {
+  if (spans_in_file_) {
+    return n <= paragraphs_.size() ? paragraphs_[n - 1].begin : text_end_;
   }
   if (n <= paragraph_starts_.size()) return paragraph_starts_[n - 1];
   if (end_offset_) return *end_offset_;
@@ -155,10 +194,12 @@ std::pair<std::uint64_t, std::uint64_t> ParagraphStore::SlowParagraphRange(
 
 void ParagraphStore::Announce(std::uint32_t n) {
   n = std::max<std::uint32_t>(n, 1);
-  if (!slow_mode_) {
+  if (!slow_mode_ || held_lines_ || held_whole_) {
     // The records take the spans in keyword order, all over the table: a
     // span asked for ahead is in the cache when its paragraph is written.
-    if (n <= paragraphs_.size()) __builtin_prefetch(&paragraphs_[n - 1]);
+    const std::vector<Span>& spans =
+        held_lines_ ? held_paragraphs_ : paragraphs_;
+    if (n <= spans.size()) __builtin_prefetch(&spans[n - 1]);
     return;
   }
   const auto [start, size] = SlowParagraphRange(n);
@@ -171,10 +212,26 @@ void ParagraphStore::Announce(std::uint32_t n) {
 }
 
 bool ParagraphStore::WantsMoreAhead() const {
-  return slow_mode_ && (!prefetch_ || prefetch_->WantsMore());
+  return slow_mode_ && !held_lines_ && !held_whole_ &&
+         (!prefetch_ || prefetch_->WantsMore());
 }
 
 void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
+  if (held_lines_) {
+    if (slow_current_ <= held_paragraphs_.size()) {
+      const Span span = held_paragraphs_[slow_current_ - 1];
+      output.WriteKeptLines(
+          held_lines_->text().substr(span.begin, span.end - span.begin));
+    }
+    return;
+  }
+  if (held_whole_) {
+    const auto [start, size] = SlowParagraphRange(slow_current_);
+    held_paragraph_.clear();
+    AppendSlowParagraph(*text_file_, start, size, held_paragraph_);
+    output.WriteLines(held_paragraph_);
+    return;
+  }
   if (!announced_.empty() && announced_.front() == slow_current_) {
     announced_.pop_front();
     const ParagraphPrefetch::Paragraph read = prefetch_->TakeNext();

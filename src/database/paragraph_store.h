@@ -23,6 +23,12 @@ namespace korvada {
 // as far as the references have asked for.
 class ParagraphStore {
  public:
+  // Where a paragraph's lines lie in a text.
+  struct Span {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+
   ParagraphStore(const RunSettings& settings, WorkMemory& memory);
 
   // Opens KORVADA.TXT and loads it, charging one ParagraphRecord per
@@ -30,8 +36,14 @@ class ParagraphStore {
   // paragraph. True when the whole text was loaded and more than 4096 bytes
   // are still free; otherwise the loaded part is released.
   bool LoadText();
-  // From now on every paragraph is read from the file.
-  void UseSlowMode() { slow_mode_ = true; }
+  // From now on every paragraph is read from the file. A file of at most
+  // `most_held` bytes is read once, whole, in large reads, and each
+  // paragraph is then read from that copy; a larger one is read paragraph
+  // by paragraph, ahead on other threads.
+  void UseSlowMode(std::int64_t most_held);
+  // What LoadText charged at most: as much text may be held in slow mode
+  // as the loaded text would have cost, its release notwithstanding.
+  std::int64_t LoadCharge() const { return load_charge_; }
   // Makes paragraph n current; 0 means paragraph 1, a number beyond the
   // last paragraph means one with no lines.
   void SeekParagraph(std::uint32_t n);
@@ -73,22 +85,29 @@ class ParagraphStore {
   WorkMemory& memory_;
   std::optional<dos::DosTextReader> text_file_;
   bool slow_mode_ = false;
+  std::int64_t load_charge_ = 0;
 
   // Fast mode: the loaded text, the mapped file or its copy in text_, and
   // where each paragraph's lines lie in it: each line with its CR LF, the
   // closing blank line left out, so that a paragraph is one write.
   // Paragraph p is paragraphs_[p - 1]; a number past the last one stands
   // for the record that holds no paragraph.
-  struct Span {
-    std::uint32_t begin;
-    std::uint32_t end;
-  };
   std::optional<dos::MappedLines> mapped_;
   std::string text_;
   std::string_view loaded_;
   std::vector<Span> paragraphs_;
   std::uint32_t current_ = 1;
 
+  // Slow mode: the spans of a text that was the mapped file itself are
+  // where its paragraphs lie in the file, which is text_end_ bytes long.
+  bool spans_in_file_ = false;
+  std::uint64_t text_end_ = 0;
+  // Slow mode, a file read whole: its plain lines mapped, and where its
+  // paragraphs lie in them; or any other file held by text_file_.
+  std::optional<dos::MappedLines> held_lines_;
+  std::vector<Span> held_paragraphs_;
+  bool held_whole_ = false;
+  std::string held_paragraph_;
   // Slow mode: paragraph_starts_[p - 1] is where paragraph p starts.
   std::vector<std::uint64_t> paragraph_starts_;
   std::optional<std::uint64_t> end_offset_;

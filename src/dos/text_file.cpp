@@ -120,6 +120,30 @@ void DosTextReader::Fill() {
   }
 }
 
+void DosTextReader::HoldWhole() {
+  constexpr size_t kLargestRead = 1024 * 1024;
+  buffer_.clear();
+  buffer_.resize(static_cast<size_t>(size_));
+  buffer_start_ = 0;
+  buffer_pos_ = 0;
+  physical_end_ = true;
+  for (size_t done = 0; done < buffer_.size();) {
+    const ssize_t got =
+        host::ReadAt(fd_, buffer_.data() + done,
+                     std::min(kLargestRead, buffer_.size() - done),
+                     static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error_number = got < 0 ? errno : 0;
+      buffer_.clear();
+      RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
+                        error_number);
+    }
+    done += static_cast<size_t>(got);
+  }
+  held_whole_ = true;
+}
+
 void DosTextReader::CheckNotShortened() const {
   if (fd_ < 0) return;
   struct stat info;
@@ -179,6 +203,10 @@ size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
 void DosTextReader::SeekTo(std::uint64_t offset, size_t expected) {
   if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_.size()) {
     buffer_pos_ = static_cast<size_t>(offset - buffer_start_);
+    return;
+  }
+  if (held_whole_) {
+    buffer_pos_ = buffer_.size();  // past the end of what was read
     return;
   }
   buffer_.clear();

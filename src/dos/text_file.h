@@ -46,6 +46,14 @@ class DosTextReader {
   // the caller knows how many bytes it will read from there, `expected`
   // makes the next read take just those (at most a buffer).
   void SeekTo(std::uint64_t offset, size_t expected = 0);
+  // Reads the file, as far as its size when opened, into memory in large
+  // reads: every later seek and line is served from there, without a host
+  // call. A later growth of the file is not seen.
+  void HoldWhole();
+  // After HoldWhole: the held file as MapPlainLines would give it.
+  std::optional<MappedLines> HeldPlainLines(size_t width) const {
+    return MappedLines::Over(buffer_, width);
+  }
   // Ends the run with a read error when the file is now shorter than when
   // it was opened: a mapping of it then read zeros, or nothing at all.
   void CheckNotShortened() const;
@@ -65,6 +73,7 @@ class DosTextReader {
   std::uint64_t buffer_start_ = 0;
   size_t fill_size_;
   bool physical_end_ = false;
+  bool held_whole_ = false;
   std::uint64_t size_ = 0;
 };
 

@@ -26,7 +26,7 @@ TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
   WorkMemory memory(1 << 20);
   ParagraphStore store(settings, memory);
   ASSERT_TRUE(store.LoadText());
-  store.UseSlowMode();
+  store.UseSlowMode(-1);
   store.Announce(1);
   store.Announce(2);
   int error = 0;
@@ -46,6 +46,27 @@ TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
   store.Close();
   EXPECT_EQ(error, 100);
   EXPECT_EQ(ReadFile("OUT"), "");
+}
+
+TEST(ParagraphStoreFault, AFailedReadOfTheWholeFileEndsTheRun) {
+  ScopedTempDir dir;
+  // LF line ends: read into memory, not mapped.
+  WriteFile("KORVADA.TXT", "A1\n\nB1\n\n");
+  RunSettings settings;
+  settings.QuietMode = true;
+  WorkMemory memory(1 << 20);
+  ParagraphStore store(settings, memory);
+  ASSERT_TRUE(store.LoadText());
+  int error = 0;
+  dos::host::FailAlways(EIO, KindBit(HostCall::kRead));
+  try {
+    store.UseSlowMode(store.LoadCharge());
+  } catch (const dos::RunTimeError& failure) {
+    error = failure.code();
+  }
+  dos::host::DisarmFault();
+  store.Close();
+  EXPECT_EQ(error, 100);
 }
 
 }  // namespace

@@ -24,15 +24,20 @@ constexpr char kFooter[] =
 constexpr char kThreeParagraphs[] =
     "A1\r\nA2\r\n\r\nB1\r\n\r\nC1\r\nC2\r\n\r\n";
 
-// Slow mode with every paragraph announced before it is written, as the
-// record pass does, so that they are read ahead on other threads.
-enum class Mode { kFast, kSlow, kSlowAhead };
-constexpr Mode kModes[] = {Mode::kFast, Mode::kSlow, Mode::kSlowAhead};
+// Slow mode reading the whole file once, as the load's charges allow, or
+// reading paragraph by paragraph; then with every paragraph announced
+// before it is written, as the record pass does, so that they are read
+// ahead on other threads.
+enum class Mode { kFast, kSlowHeld, kSlow, kSlowAhead };
+constexpr Mode kModes[] = {Mode::kFast, Mode::kSlowHeld, Mode::kSlow,
+                           Mode::kSlowAhead};
 
 const char* ModeName(Mode mode) {
   switch (mode) {
     case Mode::kFast:
       return "fast";
+    case Mode::kSlowHeld:
+      return "slow, file held";
     case Mode::kSlow:
       return "slow";
     case Mode::kSlowAhead:
@@ -55,7 +60,8 @@ std::string Walk(const std::string& text, Mode mode,
   WorkMemory memory(1 << 26);
   ParagraphStore store(settings, memory);
   EXPECT_TRUE(store.LoadText());
-  if (mode != Mode::kFast) store.UseSlowMode();
+  if (mode == Mode::kSlowHeld) store.UseSlowMode(store.LoadCharge());
+  if (mode == Mode::kSlow || mode == Mode::kSlowAhead) store.UseSlowMode(-1);
   if (mode == Mode::kSlowAhead) {
     for (const std::uint32_t n : seeks) store.Announce(n);
   }
@@ -269,7 +275,7 @@ TEST(ParagraphStore, LoadsOnlyWhenMoreThan4096BytesStayFree) {
       EXPECT_GT(memory.used(), 100) << input;
     } else {
       EXPECT_EQ(memory.used(), 100) << input;
-      store.UseSlowMode();
+      store.UseSlowMode(store.LoadCharge());
     }
     // Either way the store still serves the text.
     dos::DosTextWriter output("OUT");
