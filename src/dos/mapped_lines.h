@@ -9,8 +9,7 @@ namespace korvada::dos {
 
 // A text file mapped into memory whose lines all end with CR LF, as the
 // run's own work files are written: its lines can be used where they lie,
-// with no copy of their own. Made by DosTextReader::MapPlainLines, or over
-// a file read whole by DosTextReader::HeldPlainLines.
+// with no copy of their own. Made by DosTextReader::MapPlainLines.
 class MappedLines {
  public:
   MappedLines(MappedLines&& other) noexcept;
@@ -35,16 +34,10 @@ class MappedLines {
   // otherwise, or when the host cannot map it, nothing.
   static std::optional<MappedLines> Map(int fd, std::uint64_t size,
                                         size_t width);
-  // The same over `text`, which the caller keeps; nothing is mapped.
-  static std::optional<MappedLines> Over(std::string_view text, size_t width);
-  // Finds the line starts of base_ and size_; false when a line is not
-  // plain.
-  bool FindLines(size_t width);
   void Unmap();
 
   const char* base_ = nullptr;
   size_t size_ = 0;
-  bool mapped_ = false;  // base_ is a mapping of its own
   std::vector<std::uint32_t> starts_{0};
 };
 

@@ -50,10 +50,6 @@ class DosTextReader {
   // reads: every later seek and line is served from there, without a host
   // call. A later growth of the file is not seen.
   void HoldWhole();
-  // After HoldWhole: the held file as MapPlainLines would give it.
-  std::optional<MappedLines> HeldPlainLines(size_t width) const {
-    return MappedLines::Over(buffer_, width);
-  }
   // Ends the run with a read error when the file is now shorter than when
   // it was opened: a mapping of it then read zeros, or nothing at all.
   void CheckNotShortened() const;
