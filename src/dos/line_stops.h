@@ -1,7 +1,12 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvada::dos {
 
@@ -20,7 +25,7 @@ inline bool MayHoldLineStop(const char* p) {
 // The first CR, LF or Ctrl-Z in [from, to), or `to`: the bytes where a
 // DOS text line stops. Text is looked at eight bytes at a time: a byte at
 // a time, the search was most of the time spent on a plain text.
-inline const char* FindLineStop(const char* from, const char* to) {
+inline const char* FindLineStopByWords(const char* from, const char* to) {
   for (;;) {
     while (to - from >= 8 && !MayHoldLineStop(from)) from += 8;
     const char* const word_end = to - from >= 8 ? from + 8 : to;
@@ -30,6 +35,34 @@ inline const char* FindLineStop(const char* from, const char* to) {
     }
     if (from == to) return to;
   }
+}
+
+#if defined(__SSE2__)
+// FindLineStopByWords's answer, sixteen bytes at a time: the search for
+// line ends is a good part of reading every work file and bulletin.
+inline const char* FindLineStopBySse2(const char* from, const char* to) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; to - from >= 16; from += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+        _mm_cmpeq_epi8(bytes, ctrl_z));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return from + std::countr_zero(mask);
+  }
+  return FindLineStopByWords(from, to);
+}
+#endif
+
+inline const char* FindLineStop(const char* from, const char* to) {
+#if defined(__SSE2__)
+  return FindLineStopBySse2(from, to);
+#else
+  return FindLineStopByWords(from, to);
+#endif
 }
 
 }  // namespace korvada::dos
