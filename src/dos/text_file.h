@@ -100,6 +100,13 @@ class DosTextWriter {
     buffer_.append(text);
     return true;
   }
+  // The same for `first` and `second` one after the other.
+  bool WriteAtOnce(std::string_view first, std::string_view second) {
+    if (Pending() + first.size() + second.size() >= flush_size_) return false;
+    buffer_.append(first);
+    buffer_.append(second);
+    return true;
+  }
   // Writes whole lines, each ended by CR LF and holding no other CR, as
   // WriteLine would write them one by one: the buffer is flushed at the
   // same points, so a reader of the file sees it grow as before.

@@ -63,21 +63,30 @@ void CountParagraph(CollectionState& state, bool blank) {
   if (blank) ++state.ParagraphNo;
 }
 
+// A new file's references get a tail of their own.
+void StartReferences(CollectionState& state) {
+  state.reference_end_made = false;
+}
+
 // Writes `word` + `tail` + the paragraph number as one KEYWORDS.TXT line and
 // shows the word.
 void RecordKeyword(CollectionState& state, std::string_view word,
                    std::string_view tail) {
-  char number[16];
-  char* end =
-      std::to_chars(number, number + sizeof number, state.ParagraphNo).ptr;
-  std::string& reference = state.reference;
-  reference.assign(word);
-  reference += tail;
-  reference.append(number, end);
-  reference += "\r\n";
-  if (!state.keywords.WriteAtOnce(reference)) {
-    state.keywords.WriteLine(
-        std::string_view(reference).substr(0, reference.size() - 2));
+  std::string& end = state.reference_end;
+  if (!state.reference_end_made ||
+      state.ReferenceParagraph != state.ParagraphNo) {
+    char number[16];
+    char* number_end =
+        std::to_chars(number, number + sizeof number, state.ParagraphNo).ptr;
+    end.assign(tail);
+    end.append(number, number_end);
+    end += "\r\n";
+    state.ReferenceParagraph = state.ParagraphNo;
+    state.reference_end_made = true;
+  }
+  if (!state.keywords.WriteAtOnce(word, end)) {
+    const std::string line = std::string(word) + end;
+    state.keywords.WriteLine(std::string_view(line).substr(0, line.size() - 2));
   }
   state.progress.Word(word);
   state.progress.Write(" ");
@@ -103,6 +112,7 @@ void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
   if (!harvest.opened) std::rethrow_exception(harvest.error);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   const std::string tail = ReferenceTail(date, state.FileIndex);
+  StartReferences(state);
   size_t word = 0;
   for (const FileHarvest::Line& line : harvest.lines) {
     ChargeLine(state);
@@ -127,6 +137,7 @@ void ProcessFile(CollectionState& state, const std::string& name,
   dos::DosTextReader source(name);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   const std::string tail = ReferenceTail(date, state.FileIndex);
+  StartReferences(state);
   // The lines go into one buffer, each with its CR LF, and reach
   // KORVADA.TXT in one piece once the file is read.
   std::string& text = state.file_text;

@@ -40,8 +40,12 @@ struct CollectionState {
   // The text of the file being processed, its lines with their CR LF; kept
   // across files so that its capacity is allocated once.
   std::string file_text{};
-  // The KEYWORDS.TXT line being built.
-  std::string reference{};
+  // What follows the keyword in the file's KEYWORDS.TXT lines of paragraph
+  // ReferenceParagraph: the reference tail, the number and CR LF; made
+  // once for all the keywords of a paragraph.
+  std::string reference_end{};
+  std::uint32_t ReferenceParagraph = 0;
+  bool reference_end_made = false;
 };
 
 // Copies one accepted file and records its keywords; `date` gives the date
