@@ -26,13 +26,26 @@ void WriteIndexRecord(const Console& progress, dos::DosTextReader& sorted,
   const auto first_char = [](std::string_view s) { return s.substr(0, 1); };
   output.WriteLine(kIndexKey);
   progress.Write("INDEX ");
+  // A KEYWORDS.SRT of plain lines, as a run writes it, is looked at where
+  // a mapping puts it; any other is read line by line.
+  const std::optional<dos::MappedLines> mapped =
+      sorted.MapPlainLines(ShortString::kMaxCapacity);
+  size_t next = 0;
   ShortString line(ShortString::kMaxCapacity);
+  const auto next_keyword = [&]() -> std::optional<std::string_view> {
+    if (mapped) {
+      if (next == mapped->lines()) return std::nullopt;
+      return SortedKeyword(mapped->line(next++));
+    }
+    if (sorted.AtEnd()) return std::nullopt;
+    sorted.ReadLine(line);
+    return SortedKeyword(line.view());
+  };
   std::string previous;
   bool first = true;
   int column = 0;
-  while (!sorted.AtEnd()) {
-    sorted.ReadLine(line);
-    const std::string_view keyword = SortedKeyword(line.view());
+  while (const std::optional<std::string_view> next_one = next_keyword()) {
+    const std::string_view keyword = *next_one;
     if (!first && keyword == previous) continue;
     if (first || first_char(keyword) != first_char(previous)) {
       output.WriteLine();
