@@ -15,6 +15,7 @@
 #include "sort/sort_keywords.h"
 #include "work/file_table.h"
 #include "work/stops.h"
+#include "work/text_layout.h"
 #include "work/work_memory.h"
 
 using namespace korvada;
@@ -30,10 +31,11 @@ int Rebuild(const dos::ArgumentList& arguments) {
   }
   WorkMemory memory(kBuiltInWorkMemory);
   FileTable file_table;
+  TextLayout layout;
   try {
-    CollectFiles(settings, file_table, memory);
+    CollectFiles(settings, file_table, memory, &layout);
     SortKeywords(settings, memory);
-    GenerateDatabase(settings, file_table, memory);
+    GenerateDatabase(settings, file_table, memory, &layout);
   } catch (const TooManyFilesStop&) {
     dos::Console().WriteLine("(too many files)");
     return 1;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "dos/console.h"
+#include "text/string_ops.h"
 
 // On a cross build, tests/CMakeLists.txt sets the emulator's words, each
 // followed by a comma; a native build (and the fuzzers) start the binary
@@ -51,6 +52,17 @@ ScopedTempDir::~ScopedTempDir() {
 
 ConsoleCapture::ConsoleCapture() { dos::Console().CaptureInto(&text_); }
 ConsoleCapture::~ConsoleCapture() { dos::Console().CaptureInto(nullptr); }
+
+std::vector<TextLayout::Paragraph> ParagraphsOf(std::string_view text) {
+  TextLayout layout;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find("\r\n", start);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 2;
+    layout.AddLine(start, next, IsBlank(text.substr(start, end - start)));
+    start = next;
+  }
+  return layout.paragraphs;
+}
 
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string text;

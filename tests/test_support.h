@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "work/text_layout.h"
+
 namespace korvada::testing {
 
 // A fresh directory under the system temp dir that is also the current
@@ -34,6 +36,10 @@ class ConsoleCapture {
  private:
   std::string text_;
 };
+
+// The paragraphs of `text` (lines ended by CR LF), found line by line as
+// the load finds them, for the layout of a file that holds it.
+std::vector<TextLayout::Paragraph> ParagraphsOf(std::string_view text);
 
 // The lines, each ended by CR LF, as a DOS text file holds them.
 std::string DosLines(const std::vector<std::string>& lines);

@@ -123,13 +123,13 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
 }  // namespace
 
 void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
-                      WorkMemory& memory) {
+                      WorkMemory& memory, const TextLayout* layout) {
   const Progress progress(settings.QuietMode);
   progress.WriteLine("Generating output file " + settings.OutputName);
   const std::string sorted_name = WorkFileName(settings, kSortedFileName);
   IndexRecordAhead index(sorted_name);
   ParagraphStore store(settings, memory);
-  settings.SlowMode = !store.LoadText() || settings.SlowMode;
+  settings.SlowMode = !store.LoadText(layout) || settings.SlowMode;
   if (settings.SlowMode) {
     store.UseSlowMode(store.LoadCharge());
     progress.WriteLine("Switching to slow processing mode");

@@ -73,12 +73,13 @@ void ParagraphStore::ReadMappedParagraph(size_t& next) {
 
 void ParagraphStore::ForgetText() {
   mapped_.reset();
+  laid_out_.reset();
   std::string().swap(text_);
   std::vector<Span>().swap(paragraphs_);
   loaded_ = {};
 }
 
-bool ParagraphStore::LoadText() {
+bool ParagraphStore::LoadText(const TextLayout* layout) {
   progress_.WriteLine("Reading text into memory...");
   text_file_.emplace(WorkFileName(settings_, kTextFileName));
   const WorkMemory::Mark mark = memory_.TakeMark();
@@ -95,23 +96,37 @@ bool ParagraphStore::LoadText() {
   // mapping puts them, which took half the time of reading them into a
   // copy. Any other is read and copied, sized once from the file: grown
   // by doubling, the text held its old block and the new one at once.
-  mapped_ = text_file_->MapPlainLines(kTextLineWidth);
-  if (!mapped_) text_.reserve(static_cast<size_t>(text_bytes));
+  // The file the collection just wrote, unchanged since, needs no look for
+  // its lines: the same charges come from where they were written.
+  if (layout != nullptr && layout->written == text_file_->Version()) {
+    laid_out_ = text_file_->MapWhole();
+  }
+  if (!laid_out_) mapped_ = text_file_->MapPlainLines(kTextLineWidth);
+  if (!laid_out_ && !mapped_) text_.reserve(static_cast<size_t>(text_bytes));
   size_t next = 0;
   const auto at_end = [&] {
+    if (laid_out_) return next == layout->paragraphs.size();
     return mapped_ ? next == mapped_->lines() : text_file_->AtEnd();
   };
   while (!at_end() && FreeMemory(memory_) > kMemoryReserve) {
     CheckMemory(progress_, memory_);
     memory_.Allocate(kLineRecordBytes);  // the paragraph's first line
-    if (mapped_) {
+    if (laid_out_) {
+      const TextLayout::Paragraph& paragraph = layout->paragraphs[next++];
+      for (std::uint32_t i = 0; i < paragraph.lines; ++i) {
+        memory_.Allocate(kLineRecordBytes);  // the record after each line
+      }
+      paragraphs_.push_back(Span{paragraph.begin, paragraph.end});
+    } else if (mapped_) {
       ReadMappedParagraph(next);
     } else {
       ReadParagraph();
     }
     memory_.Allocate(kParagraphRecordBytes);
   }
-  loaded_ = mapped_ ? mapped_->text() : std::string_view(text_);
+  loaded_ = laid_out_ ? laid_out_->text()
+            : mapped_ ? mapped_->text()
+                      : std::string_view(text_);
   load_charge_ = memory_.used() - mark;
   const bool loaded = FreeMemory(memory_) > kMemoryReserve;
   if (loaded) {
@@ -125,11 +140,11 @@ bool ParagraphStore::LoadText() {
 
 void ParagraphStore::UseSlowMode(std::int64_t most_held) {
   slow_mode_ = true;
-  if (mapped_) {
+  if (mapped_ || laid_out_) {
     // The text loaded (and left idle by -s) is the file itself: where its
     // paragraphs start is known without a scan.
     spans_in_file_ = true;
-    text_end_ = mapped_->text().size();
+    text_end_ = loaded_.size();
   }
   if (most_held < 0 ||
       text_file_->Size() > static_cast<std::uint64_t>(most_held)) {
@@ -137,6 +152,7 @@ void ParagraphStore::UseSlowMode(std::int64_t most_held) {
   }
   // The text is read again, so the loaded copy goes; its charges stay.
   mapped_.reset();
+  laid_out_.reset();
   std::string().swap(text_);
   loaded_ = {};
   // Plain lines, as a run writes them, are mapped afresh and written where

@@ -13,6 +13,7 @@
 #include "dos/text_file.h"
 #include "work/progress.h"
 #include "work/run_settings.h"
+#include "work/text_layout.h"
 #include "work/work_memory.h"
 
 namespace korvada {
@@ -34,8 +35,9 @@ class ParagraphStore {
   // Opens KORVADA.TXT and loads it, charging one ParagraphRecord per
   // paragraph (plus the head) and one LineRecord per line plus one per
   // paragraph. True when the whole text was loaded and more than 4096 bytes
-  // are still free; otherwise the loaded part is released.
-  bool LoadText();
+  // are still free; otherwise the loaded part is released. A `layout` of
+  // the file as it is now gives its paragraphs without a look for them.
+  bool LoadText(const TextLayout* layout = nullptr);
   // From now on every paragraph is read from the file. A file of at most
   // `most_held` bytes is read once, whole, in large reads, and each
   // paragraph is then read from that copy; a larger one is read paragraph
@@ -93,6 +95,7 @@ class ParagraphStore {
   // Paragraph p is paragraphs_[p - 1]; a number past the last one stands
   // for the record that holds no paragraph.
   std::optional<dos::MappedLines> mapped_;
+  std::optional<dos::MappedFile> laid_out_;  // the file, with `layout`
   std::string text_;
   std::string_view loaded_;
   std::vector<Span> paragraphs_;

@@ -11,4 +11,14 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A file and its size and time of last change: another version of it has
+// another size or time.
+struct FileVersion {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t changed_seconds = 0;
+  std::int64_t changed_nanoseconds = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 }  // namespace korvada::dos

@@ -9,32 +9,29 @@
 
 namespace korvada::dos {
 
-MappedLines::MappedLines(MappedLines&& other) noexcept
+MappedFile::MappedFile(MappedFile&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      starts_(std::exchange(other.starts_, {0})) {}
+      size_(std::exchange(other.size_, 0)) {}
 
-MappedLines& MappedLines::operator=(MappedLines&& other) noexcept {
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
     Unmap();
     base_ = std::exchange(other.base_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    starts_ = std::exchange(other.starts_, {0});
   }
   return *this;
 }
 
-MappedLines::~MappedLines() { Unmap(); }
+MappedFile::~MappedFile() { Unmap(); }
 
-void MappedLines::Unmap() {
+void MappedFile::Unmap() {
   if (base_ != nullptr) munmap(const_cast<char*>(base_), size_);
   base_ = nullptr;
   size_ = 0;
 }
 
-std::optional<MappedLines> MappedLines::Map(int fd, std::uint64_t size,
-                                            size_t width) {
-  MappedLines mapped;
+std::optional<MappedFile> MappedFile::Map(int fd, std::uint64_t size) {
+  MappedFile mapped;
   if (size == 0) return mapped;
   if (size >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   int flags = MAP_PRIVATE;
@@ -46,16 +43,27 @@ std::optional<MappedLines> MappedLines::Map(int fd, std::uint64_t size,
   if (base == MAP_FAILED) return std::nullopt;
   mapped.base_ = static_cast<const char*>(base);
   mapped.size_ = static_cast<size_t>(size);
-  mapped.starts_.reserve(mapped.size_ / 32 + 1);
-  const char* const end = mapped.base_ + mapped.size_;
-  for (const char* line = mapped.base_; line != end;) {
+  return mapped;
+}
+
+std::optional<MappedLines> MappedLines::Map(int fd, std::uint64_t size,
+                                            size_t width) {
+  std::optional<MappedFile> file = MappedFile::Map(fd, size);
+  if (!file) return std::nullopt;
+  MappedLines mapped;
+  mapped.file_ = std::move(*file);
+  const std::string_view text = mapped.file_.text();
+  mapped.starts_.reserve(text.size() / 32 + 1);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* line = begin; line != end;) {
     const char* stop = FindLineStop(line, end);
     if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n' ||
         static_cast<size_t>(stop - line) > width) {
       return std::nullopt;
     }
     line = stop + 2;
-    mapped.starts_.push_back(static_cast<std::uint32_t>(line - mapped.base_));
+    mapped.starts_.push_back(static_cast<std::uint32_t>(line - begin));
   }
   return mapped;
 }

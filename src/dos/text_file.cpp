@@ -62,6 +62,14 @@ void SyncDirectory(const std::string& dir, std::string_view dos_name) {
   if (!synced) RaiseWriteError(dos_name, sync_errno);
 }
 
+FileVersion VersionOf(const struct stat& info) {
+  return FileVersion{FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                  static_cast<std::uint64_t>(info.st_ino)},
+                     static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 }  // namespace
 
 DosTextReader::DosTextReader(std::string_view dos_name)
@@ -83,6 +91,7 @@ DosTextReader::DosTextReader(std::string_view dos_name)
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
+  version_ = VersionOf(info);
   buffer_.reserve(kBufferSize);
 }
 
@@ -404,6 +413,8 @@ void DosTextWriter::Close() {
   // inspection.
   const bool synced = mode_ != Mode::kReplace || host::Sync(fd) == 0;
   int error_number = synced ? 0 : errno;
+  struct stat info;
+  if (synced && fstat(fd, &info) == 0) closed_version_ = VersionOf(info);
   const bool closed = host::Close(fd) == 0;
   if (synced && !closed) error_number = errno;
   if (!synced || !closed) {

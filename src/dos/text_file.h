@@ -9,6 +9,7 @@
 
 #include "dos/background_write.h"
 #include "dos/create_check.h"
+#include "dos/file_identity.h"
 #include "dos/mapped_lines.h"
 #include "text/short_string.h"
 
@@ -36,11 +37,18 @@ class DosTextReader {
   std::uint64_t Offset() const { return buffer_start_ + buffer_pos_; }
   // The size of the file when it was opened.
   std::uint64_t Size() const { return size_; }
+  // The file and its version when it was opened.
+  const FileVersion& Version() const { return version_; }
   // The whole file mapped into memory, if it holds only lines of at most
   // `width` bytes each ended by CR LF; otherwise, or when the host cannot
   // map it, nothing. The reader itself stays where it was.
   std::optional<MappedLines> MapPlainLines(size_t width) const {
     return MappedLines::Map(fd_, size_, width);
+  }
+  // The whole file mapped into memory, its lines not looked for; nothing
+  // when the host cannot map it.
+  std::optional<MappedFile> MapWhole() const {
+    return MappedFile::Map(fd_, size_);
   }
   // Goes to `offset` (0 is the start, as when the file is reopened). When
   // the caller knows how many bytes it will read from there, `expected`
@@ -71,6 +79,7 @@ class DosTextReader {
   bool physical_end_ = false;
   bool held_whole_ = false;
   std::uint64_t size_ = 0;
+  FileVersion version_;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. In `kReplace`
@@ -123,6 +132,10 @@ class DosTextWriter {
   // meanwhile.
   void WriteBehind();
   void Close();
+  // After Close: the file as it was closed; nothing if that is not known.
+  const std::optional<FileVersion>& ClosedVersion() const {
+    return closed_version_;
+  }
 
  private:
   // A full buffer: written, or handed to the background write.
@@ -149,6 +162,7 @@ class DosTextWriter {
   size_t kept_size_ = 0;
   std::vector<std::shared_ptr<const void>> keepers_;  // of kept_
   std::unique_ptr<BackgroundWrite> behind_;
+  std::optional<FileVersion> closed_version_;
 };
 
 // Deletes a file; a failure ends the run with its DOS error.

@@ -63,6 +63,14 @@ void CountParagraph(CollectionState& state, bool blank) {
   if (blank) ++state.ParagraphNo;
 }
 
+// Follows a line of the file's text that ends at `end` in it, CR LF
+// included, and the line before it at `start`.
+void FollowLine(CollectionState& state, size_t start, size_t end, bool blank) {
+  if (state.layout == nullptr) return;
+  state.layout->AddLine(state.text_written + start, state.text_written + end,
+                        blank);
+}
+
 // A new file's references get a tail of their own.
 void StartReferences(CollectionState& state) {
   state.reference_end_made = false;
@@ -97,6 +105,8 @@ void FinishFile(CollectionState& state, std::string_view text,
   state.progress.WriteLine();
   state.text.WriteLines(text);
   state.text.WriteLine();
+  FollowLine(state, text.size(), text.size() + 2, true);
+  state.text_written += text.size() + 2;
   state.memory.Release(mark);
 }
 
@@ -114,9 +124,12 @@ void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
   const std::string tail = ReferenceTail(date, state.FileIndex);
   StartReferences(state);
   size_t word = 0;
+  size_t line_start = 0;
   for (const FileHarvest::Line& line : harvest.lines) {
     ChargeLine(state);
     CountParagraph(state, line.blank);
+    FollowLine(state, line_start, line.end, line.blank);
+    line_start = line.end;
     for (; word < line.keywords_end; ++word) {
       RecordKeyword(state, harvest.Keyword(word), tail);
     }
@@ -142,13 +155,18 @@ void ProcessFile(CollectionState& state, const std::string& name,
   // KORVADA.TXT in one piece once the file is read.
   std::string& text = state.file_text;
   text.clear();
+  size_t line_start = 0;
   ReadBulletinLines(
       source, text,
       [&] {
         ChargeLine(state);
         return true;
       },
-      [&](bool blank) { CountParagraph(state, blank); },
+      [&](bool blank) {
+        CountParagraph(state, blank);
+        FollowLine(state, line_start, text.size() + 2, blank);
+        line_start = text.size() + 2;
+      },
       [&](std::string_view word) { RecordKeyword(state, word, tail); });
   FinishFile(state, text, mark);
 }
@@ -193,7 +211,7 @@ void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
 }  // namespace
 
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
-                  WorkMemory& memory) {
+                  WorkMemory& memory, TextLayout* layout) {
   const Progress progress(settings.QuietMode);
   const std::string text_name = WorkFileName(settings, kTextFileName);
   const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
@@ -203,6 +221,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
   CollectionState state{progress, memory, text, keywords};
+  state.layout = layout;
   const HarvestRules rules{LineLimit(memory), true, kLargestAhead};
   // The work files exist now: the text being written is never read back.
   const std::vector<dos::FileIdentity> own = OwnFiles(settings);
@@ -228,6 +247,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
     progress.WriteLine();
   }
   text.Close();
+  if (layout != nullptr) layout->Finish(text.ClosedVersion());
   keywords.Close();
 }
 

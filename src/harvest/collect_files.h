@@ -8,6 +8,7 @@
 #include "work/file_table.h"
 #include "work/progress.h"
 #include "work/run_settings.h"
+#include "work/text_layout.h"
 #include "work/work_memory.h"
 
 namespace korvada {
@@ -23,9 +24,10 @@ std::string DateCode(const dos::DosDate& date);
 // Reads every accepted file of the search directories once: its lines go to
 // KORVADA.TXT, one reference line per keyword occurrence to KEYWORDS.TXT,
 // and its path (cut to 20) to `file_table`. A 257th accepted file raises
-// TooManyFilesStop.
+// TooManyFilesStop. Given `layout`, follows where KORVADA.TXT's paragraphs
+// are written.
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
-                  WorkMemory& memory);
+                  WorkMemory& memory, TextLayout* layout = nullptr);
 
 // The state one accepted file is processed with.
 struct CollectionState {
@@ -46,6 +48,10 @@ struct CollectionState {
   std::string reference_end{};
   std::uint32_t ReferenceParagraph = 0;
   bool reference_end_made = false;
+  // Where KORVADA.TXT's paragraphs go, if followed, and how much of it is
+  // written.
+  TextLayout* layout = nullptr;
+  std::uint64_t text_written = 0;
 };
 
 // Copies one accepted file and records its keywords; `date` gives the date

@@ -23,7 +23,8 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
         [&] { return harvest.lines.size() < rules.line_limit; },
         [&](bool blank) {
           harvest.lines.push_back(FileHarvest::Line{
-              static_cast<std::uint32_t>(harvest.keywords.size()), blank});
+              static_cast<std::uint32_t>(harvest.keywords.size()),
+              static_cast<std::uint32_t>(harvest.text.size() + 2), blank});
         },
         [&](std::string_view word) {
           harvest.keywords.push_back(FileHarvest::Word{

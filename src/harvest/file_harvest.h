@@ -16,6 +16,7 @@ namespace korvada {
 struct FileHarvest {
   struct Line {
     std::uint32_t keywords_end;  // its keywords end there in `keywords`
+    std::uint32_t end;           // in `text`, after its CR LF
     bool blank;
   };
   struct Word {

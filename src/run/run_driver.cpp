@@ -18,6 +18,7 @@
 #include "work/progress.h"
 #include "work/search_dir.h"
 #include "work/stops.h"
+#include "work/text_layout.h"
 #include "work/work_files.h"
 #include "work/work_memory.h"
 
@@ -32,9 +33,10 @@ constexpr std::string_view kBanner =
 
 void Rebuild(RunSettings& settings, WorkMemory& memory) {
   FileTable file_table;
-  CollectFiles(settings, file_table, memory);
+  TextLayout layout;
+  CollectFiles(settings, file_table, memory, &layout);
   SortKeywords(settings, memory);
-  GenerateDatabase(settings, file_table, memory);
+  GenerateDatabase(settings, file_table, memory, &layout);
   EraseWorkFiles(settings);
 }
 

@@ -7,14 +7,18 @@
 
 #include "dos/text_file.h"
 #include "test_support.h"
+#include "work/text_layout.h"
 #include "work/work_memory.h"
 
 namespace korvada {
 namespace {
 
 using testing::ConsoleCapture;
+using testing::LocalTime;
+using testing::ParagraphsOf;
 using testing::ReadFile;
 using testing::ScopedTempDir;
+using testing::SetModificationTime;
 using testing::WriteFile;
 
 constexpr char kFooter[] =
@@ -288,6 +292,63 @@ TEST(ParagraphStore, LoadsOnlyWhenMoreThan4096BytesStayFree) {
                   kFooter)
         << input;
   }
+}
+
+// The figures shown, the charges and what the store writes for paragraphs
+// 1 to 5 of the KORVADA.TXT there, loaded with `layout`.
+struct Loaded {
+  std::string figures;
+  std::int64_t charged;
+  std::string written;
+  bool operator==(const Loaded&) const = default;
+};
+Loaded LoadAndWrite(const TextLayout* layout) {
+  Loaded loaded;
+  const RunSettings settings;
+  WorkMemory memory(1 << 20);
+  ParagraphStore store(settings, memory);
+  {
+    ConsoleCapture console;
+    EXPECT_TRUE(store.LoadText(layout));
+    loaded.figures = console.text();
+  }
+  loaded.charged = memory.used();
+  {
+    dos::DosTextWriter output("OUT");
+    for (const std::uint32_t n : {1, 2, 3, 4, 5}) {
+      store.SeekParagraph(n);
+      store.WriteParagraph(output, "F");
+    }
+    output.Close();
+  }
+  store.Close();
+  loaded.written = ReadFile("OUT");
+  return loaded;
+}
+
+TEST(ParagraphStore, ALayoutStandsOnlyForTheFileItWasMadeFor) {
+  // The same size, other paragraphs: only the time of change tells them
+  // apart, and then the file itself counts.
+  const std::string made_for = "A1\r\nA2\r\n\r\nB1\r\n  \r\nC1\r\n\r\n";
+  const std::string changed = "A1\r\n\r\nA3\r\nB1\r\nX \r\nC1\r\n\r\n";
+  ASSERT_EQ(made_for.size(), changed.size());
+  ScopedTempDir dir;
+  WriteFile("KORVADA.TXT", made_for);
+  SetModificationTime("KORVADA.TXT", LocalTime(2020, 1, 1));
+  TextLayout layout;
+  layout.paragraphs = ParagraphsOf(made_for);
+  layout.written = dos::DosTextReader("KORVADA.TXT").Version();
+  const Loaded looked_for = LoadAndWrite(nullptr);
+  EXPECT_EQ(LoadAndWrite(&layout), looked_for);
+
+  WriteFile("KORVADA.TXT", changed);
+  SetModificationTime("KORVADA.TXT", LocalTime(2020, 1, 2));
+  const Loaded changed_looked_for = LoadAndWrite(nullptr);
+  EXPECT_NE(changed_looked_for.written, looked_for.written);
+  EXPECT_EQ(LoadAndWrite(&layout), changed_looked_for);
+  // A layout of a file still being written stands for none.
+  layout.written.reset();
+  EXPECT_EQ(LoadAndWrite(&layout), changed_looked_for);
 }
 
 TEST(ParagraphStore, FooterNamesTheFileAfter54Spaces) {

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "dos/fault_seam.h"
+#include "dos/text_file.h"
+#include "harvest/collect_files.h"
+#include "test_support.h"
+#include "work/file_table.h"
+#include "work/run_settings.h"
+#include "work/text_layout.h"
+#include "work/work_memory.h"
+
+namespace korvada {
+namespace {
+
+using dos::host::HostCall;
+using dos::host::KindBit;
+using testing::ParagraphsOf;
+using testing::ReadFile;
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
+  // Read ahead on other threads, and on this one when none can start; a
+  // file over a megabyte is read on this one in any case.
+  for (const bool threads : {true, false}) {
+    ScopedTempDir dir;
+    WriteFile("B/A.TXT", "Title Q9ZZ\r\nQ1AB\r\n\r\n \t\r\nQSL\r\nlast");
+    WriteFile("B/B.TXT", "\n\nT\rQ2CD\r\n\r\n\r\n");
+    WriteFile("B/C.TXT", "");
+    std::string large;
+    while (large.size() < (1 << 20) + 100) large += "Q1AB line\r\n\r\n";
+    WriteFile("B/D.TXT", large);
+    RunSettings settings;
+    settings.QuietMode = true;
+    settings.MaxAge = 65535;
+    settings.SearchDirs = {"B\\"};
+    FileTable table;
+    WorkMemory memory(kBuiltInWorkMemory);
+    TextLayout layout;
+    if (!threads) {
+      dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+    }
+    CollectFiles(settings, table, memory, &layout);
+    dos::host::DisarmFault();
+    ASSERT_EQ(table.count(), 4);
+    const std::vector<TextLayout::Paragraph> found =
+        ParagraphsOf(ReadFile("KORVADA.TXT"));
+    ASSERT_EQ(layout.paragraphs.size(), found.size()) << threads;
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(layout.paragraphs[i].begin, found[i].begin) << i;
+      EXPECT_EQ(layout.paragraphs[i].end, found[i].end) << i;
+      EXPECT_EQ(layout.paragraphs[i].lines, found[i].lines) << i;
+    }
+    EXPECT_EQ(layout.written, dos::DosTextReader("KORVADA.TXT").Version())
+        << threads;
+  }
+}
+
+}  // namespace
+}  // namespace korvada
