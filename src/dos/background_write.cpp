@@ -1,5 +1,6 @@
 #include "dos/background_write.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos/host_calls.h"
@@ -7,16 +8,25 @@
 namespace korvada::dos {
 
 namespace {
-// One thread writes while the others put kept bytes in place: copying
-// scattered paragraphs took longer than writing them.
+// The first thread writes; the others put kept bytes in place, which took
+// longer than writing them. Without them the writer does both.
 constexpr int kThreads = 3;
-constexpr size_t kMostWaiting = 2;
+// Started and not yet written: enough to keep the writer busy, few enough
+// that little waits in memory.
+constexpr size_t kMostInFlight = 4;
 }  // namespace
 
 BackgroundWrite::BackgroundWrite() {
   for (int i = 0; i < kThreads; ++i) {
     std::thread thread;
-    if (!host::StartThread(thread, [this] { Work(); })) break;
+    const bool started = host::StartThread(thread, [this, i] {
+      if (i == 0) {
+        WriteBlocks();
+      } else {
+        AssembleBlocks();
+      }
+    });
+    if (!started) break;
     threads_.push_back(std::move(thread));
   }
 }
@@ -24,10 +34,11 @@ BackgroundWrite::BackgroundWrite() {
 BackgroundWrite::~BackgroundWrite() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return written_ == started_; });
+    room_.wait(lock, [&] { return in_flight_.empty(); });
     stopping_ = true;
   }
-  changed_.notify_all();
+  to_assemble_.notify_all();
+  to_write_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -35,23 +46,27 @@ bool BackgroundWrite::Start(int fd, std::string& buffer,
                             std::vector<KeptBytes>& kept,
                             std::vector<std::shared_ptr<const void>>& keepers) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock,
-                [&] { return failed_ || waiting_.size() < kMostWaiting; });
+  room_.wait(lock,
+             [&] { return failed_ || in_flight_.size() < kMostInFlight; });
   if (failed_) return false;
-  Block block{started_++, fd, {}, {}, {}};
+  Block block;
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  block.fd = fd;
   block.bytes.swap(buffer);
   block.kept.swap(kept);
   block.keepers.swap(keepers);
-  if (!spare_.empty()) {
-    buffer.swap(spare_.back().bytes);
-    kept.swap(spare_.back().kept);
-    spare_.pop_back();
-    buffer.clear();
-    kept.clear();
-  }
-  waiting_.push_back(std::move(block));
+  block.ready = block.kept.empty();
+  buffer.clear();
+  kept.clear();
+  keepers.clear();
+  const bool ready = block.ready;
+  in_flight_.push_back(std::move(block));
   lock.unlock();
-  changed_.notify_all();
+  if (!ready) to_assemble_.notify_one();
+  to_write_.notify_one();
   return true;
 }
 
@@ -62,43 +77,82 @@ int BackgroundWrite::FailedErrno() {
 
 bool BackgroundWrite::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return written_ == started_; });
+  room_.wait(lock, [&] { return in_flight_.empty(); });
   return !failed_;
 }
 
-void BackgroundWrite::Work() {
-  std::string assembled;
+BackgroundWrite::Block* BackgroundWrite::TakeToAssemble() {
+  next_to_assemble_ = std::max(next_to_assemble_, written_);
+  while (next_to_assemble_ < written_ + in_flight_.size()) {
+    Block& block = in_flight_[next_to_assemble_ - written_];
+    ++next_to_assemble_;
+    if (!block.ready) return &block;
+  }
+  return nullptr;
+}
+
+bool BackgroundWrite::HasToAssemble() {
+  for (std::uint64_t n = std::max(next_to_assemble_, written_);
+       n < written_ + in_flight_.size(); ++n) {
+    if (!in_flight_[n - written_].ready) return true;
+  }
+  return false;
+}
+
+void BackgroundWrite::AssembleBlocks() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-    if (waiting_.empty()) return;
-    Block block = std::move(waiting_.front());
-    waiting_.pop_front();
+    to_assemble_.wait(lock, [&] { return stopping_ || HasToAssemble(); });
+    if (stopping_) return;
+    Block& block = *TakeToAssemble();
     const bool skip = failed_;
-    changed_.notify_all();  // room for another
-    // Unlocked while copying and writing: the caller fills its next buffer
-    // meanwhile and only waits under the lock.
+    // Unlocked while copying: blocks are added and written meanwhile, and
+    // a deque keeps this one where it is.
     lock.unlock();
-    if (!skip && !block.kept.empty()) {
-      Assemble(block.bytes, block.kept, assembled);
-    }
-    const std::string& bytes = block.kept.empty() ? block.bytes : assembled;
+    if (!skip) Assemble(block.bytes, block.kept, block.assembled);
     lock.lock();
-    changed_.wait(lock, [&] { return written_ == block.number; });
-    if (!failed_) {
+    block.ready = true;
+    if (&block == &in_flight_.front()) to_write_.notify_one();
+  }
+}
+
+void BackgroundWrite::WriteBlocks() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    to_write_.wait(lock, [&] {
+      return !in_flight_.empty() ? in_flight_.front().ready ||
+                                       next_to_assemble_ <= written_
+                                 : stopping_;
+    });
+    if (in_flight_.empty()) return;
+    Block& block = in_flight_.front();
+    const bool skip = failed_;
+    if (!block.ready) {
+      // No other thread took it: put its kept bytes in place here.
+      TakeToAssemble();
       lock.unlock();
-      const bool written = WriteAll(block.fd, bytes);
-      const int error_number = errno;
+      if (!skip) Assemble(block.bytes, block.kept, block.assembled);
       lock.lock();
-      if (!written) {
-        failed_ = true;
-        failed_errno_ = error_number;
-      }
+      block.ready = true;
     }
-    ++written_;
+    lock.unlock();
+    bool written = true;
+    int error_number = 0;
+    if (!skip) {
+      written =
+          WriteAll(block.fd, block.kept.empty() ? block.bytes : block.assembled);
+      error_number = errno;
+    }
     block.keepers.clear();  // the bytes they held are written
-    spare_.push_back(std::move(block));
-    changed_.notify_all();
+    lock.lock();
+    if (!written) {
+      failed_ = true;
+      failed_errno_ = error_number;
+    }
+    if (spare_.size() < kMostInFlight) spare_.push_back(std::move(block));
+    in_flight_.pop_front();
+    ++written_;
+    room_.notify_all();
   }
 }
 

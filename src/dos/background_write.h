@@ -16,8 +16,9 @@ namespace korvada::dos {
 // Writes buffers on threads of their own, in the order they were started,
 // so that the host's copy of a full buffer overlaps the filling of the
 // next. Kept bytes that go among a buffer's bytes are copied in beside it
-// on those threads, several buffers at once; the writes stay one at a
-// time.
+// on other threads, several buffers at once. One thread makes every write,
+// one after another: a write handed from thread to thread waited for the
+// next thread to wake, longer than the write took.
 class BackgroundWrite {
  public:
   // Starts its threads; see Running.
@@ -44,25 +45,35 @@ class BackgroundWrite {
 
  private:
   struct Block {
-    std::uint64_t number;
-    int fd;
+    int fd = -1;
     std::string bytes;
     std::vector<KeptBytes> kept;
     std::vector<std::shared_ptr<const void>> keepers;
+    std::string assembled;  // bytes with kept put in place, if any kept
+    bool ready = false;     // nothing left to put in place
   };
 
-  void Work();
+  // The next block whose kept bytes no thread has taken to put in place,
+  // taken now; null when there is none. Under the lock.
+  Block* TakeToAssemble();
+  bool HasToAssemble();
+  void AssembleBlocks();
+  void WriteBlocks();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Block> waiting_;
+  std::condition_variable room_;       // for Start and Wait
+  std::condition_variable to_assemble_;
+  std::condition_variable to_write_;
+  // Started and not yet written, in order: in_flight_[i] is block
+  // written_ + i.
+  std::deque<Block> in_flight_;
+  std::uint64_t next_to_assemble_ = 0;  // those before it are taken
   std::vector<Block> spare_;   // written blocks, for their capacity
-  std::uint64_t started_ = 0;  // blocks started so far
   std::uint64_t written_ = 0;  // blocks written (or dropped) so far
   bool stopping_ = false;
   bool failed_ = false;
   int failed_errno_ = 0;
-  // Last: they start once everything they use is built.
+  // Last: they start once everything they use is built. The first writes.
   std::vector<std::thread> threads_;
 };
 
