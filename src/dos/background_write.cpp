@@ -4,20 +4,24 @@
 #include <cerrno>
 
 #include "dos/host_calls.h"
+#include "dos/usable_cpus.h"
 
 namespace korvada::dos {
 
 namespace {
 // The first thread writes; the others put kept bytes in place, which took
-// longer than writing them. Without them the writer does both.
-constexpr int kThreads = 3;
+// longer than writing them, where CPUs are left for them: without them the
+// writer does both.
+constexpr int kMostThreads = 3;
+int Threads() { return std::clamp(UsableCpus(), 1, kMostThreads); }
 // Started and not yet written: enough to keep the writer busy, few enough
 // that little waits in memory.
 constexpr size_t kMostInFlight = 4;
 }  // namespace
 
 BackgroundWrite::BackgroundWrite() {
-  for (int i = 0; i < kThreads; ++i) {
+  const int threads = Threads();
+  for (int i = 0; i < threads; ++i) {
     std::thread thread;
     const bool started = host::StartThread(thread, [this, i] {
       if (i == 0) {
@@ -120,9 +124,9 @@ void BackgroundWrite::WriteBlocks() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     to_write_.wait(lock, [&] {
-      return !in_flight_.empty() ? in_flight_.front().ready ||
-                                       next_to_assemble_ <= written_
-                                 : stopping_;
+      return !in_flight_.empty()
+                 ? in_flight_.front().ready || next_to_assemble_ <= written_
+                 : stopping_;
     });
     if (in_flight_.empty()) return;
     Block& block = in_flight_.front();
@@ -139,8 +143,8 @@ void BackgroundWrite::WriteBlocks() {
     bool written = true;
     int error_number = 0;
     if (!skip) {
-      written =
-          WriteAll(block.fd, block.kept.empty() ? block.bytes : block.assembled);
+      written = WriteAll(block.fd,
+                         block.kept.empty() ? block.bytes : block.assembled);
       error_number = errno;
     }
     block.keepers.clear();  // the bytes they held are written

@@ -61,15 +61,15 @@ class BackgroundWrite {
   void WriteBlocks();
 
   std::mutex mutex_;
-  std::condition_variable room_;       // for Start and Wait
+  std::condition_variable room_;  // for Start and Wait
   std::condition_variable to_assemble_;
   std::condition_variable to_write_;
   // Started and not yet written, in order: in_flight_[i] is block
   // written_ + i.
   std::deque<Block> in_flight_;
   std::uint64_t next_to_assemble_ = 0;  // those before it are taken
-  std::vector<Block> spare_;   // written blocks, for their capacity
-  std::uint64_t written_ = 0;  // blocks written (or dropped) so far
+  std::vector<Block> spare_;            // written blocks, for their capacity
+  std::uint64_t written_ = 0;           // blocks written (or dropped) so far
   bool stopping_ = false;
   bool failed_ = false;
   int failed_errno_ = 0;

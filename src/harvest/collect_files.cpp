@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos/dir_search.h"
+#include "dos/usable_cpus.h"
 #include "harvest/bulletin_lines.h"
 #include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
@@ -38,8 +39,12 @@ std::string DateCode(const dos::DosDate& date) {
 
 namespace {
 
-// Bulletins are read ahead on this many threads.
+// Bulletins are read ahead on this many threads at most, and on one CPU
+// fewer than the run may use: this thread applies what they read.
 constexpr int kHarvestThreads = 4;
+int HarvestThreads() {
+  return std::clamp(dos::UsableCpus() - 1, 1, kHarvestThreads);
+}
 // A larger file is read when its turn comes, so that little text waits.
 constexpr std::uint64_t kLargestAhead = 1024 * 1024;
 
@@ -235,7 +240,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
          ++i) {
       names.push_back(files[i].path);
     }
-    HarvestAhead ahead(std::move(names), rules, kHarvestThreads);
+    HarvestAhead ahead(std::move(names), rules, HarvestThreads());
     for (size_t i = 0; i < files.size(); ++i) {
       if (file_table.IsFull()) throw TooManyFilesStop{};
       state.FileIndex = file_table.Add(files[i].path);
