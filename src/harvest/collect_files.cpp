@@ -222,6 +222,14 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
   dos::DosTextWriter text(text_name);
   dos::DosTextWriter keywords(keywords_name);
+  // As for the sorted keywords: with nothing shown meanwhile, a failed
+  // write found a buffer or two late ends the run as it would have. Only
+  // where CPUs are left beside the readers: on fewer, the writing threads
+  // took turns with those they fed, and the run took longer.
+  if (!progress.Shows() && dos::UsableCpus() > HarvestThreads() + 1) {
+    text.WriteBehind();
+    keywords.WriteBehind();
+  }
   progress.WriteLine("Copying files not older than " +
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();
