@@ -74,7 +74,8 @@ void SplitRange(KeyRange range, Add add) {
     ++counts[ByteOf(*key, range.depth)];
   }
   if (counts[ByteOf(*range.begin, range.depth)] == range.size()) {
-    range.depth = FirstDifference(range.begin, range.end);
+    range.depth =
+        std::max(range.depth + 1, FirstDifference(range.begin, range.end));
     if (range.depth == kPrefixBytes) {
       add(range);
       return;
