@@ -28,10 +28,10 @@ std::uint64_t PrefixOf(std::string_view key, size_t from) {
   return prefix << (8 * (from + 8 - end));
 }
 
-// The keys' order up to the sixteenth byte is theirs as numbers: they are
-// split by one byte at a time, and ranges of keys equal so far sorted by
-// comparison. Fewer keys than this sort faster by comparison.
-constexpr size_t kSplitFrom = 64;
+// Keys are split into groups one byte at a time, which takes one look at
+// each key a byte instead of a comparison of two keys at each of log2(n)
+// levels; groups of fewer keys than this sort as fast by comparison.
+constexpr size_t kSplitFrom = 128;
 constexpr size_t kPrefixBytes = 16;
 
 // Byte `depth` (below 16) of a key, zero past its end.
@@ -115,17 +115,21 @@ void SplitRange(KeyRange range, Add add) {
 // Orders keys whose first `window` bytes are equal and whose prefixes hold
 // the sixteen bytes after those, zeros past a key's end: where they are
 // equal too, a key that ends within them begins the other, and past them
-// the text decides.
+// the text decides, eight bytes at a time.
 struct WindowLess {
   std::string_view text;
   size_t window;
   bool operator()(const KeySlice& a, const KeySlice& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
-    const size_t past = window + kPrefixBytes;
-    if (a.length <= past || b.length <= past) return a.length < b.length;
-    return CompareBytes(text.substr(a.offset + past, a.length - past),
-                        text.substr(b.offset + past, b.length - past)) < 0;
+    const std::string_view x = text.substr(a.offset, a.length);
+    const std::string_view y = text.substr(b.offset, b.length);
+    for (size_t from = window + kPrefixBytes;; from += 8) {
+      if (x.size() <= from || y.size() <= from) return x.size() < y.size();
+      const std::uint64_t x_word = PrefixOf(x, from);
+      const std::uint64_t y_word = PrefixOf(y, from);
+      if (x_word != y_word) return x_word < y_word;
+    }
   }
 };
 
