@@ -138,8 +138,8 @@ struct WindowLess {
 // compare as fast by their text.
 constexpr size_t kShiftFrom = 16;
 
-template <typename Ranges>
-void SortRanges(Ranges waiting, std::string_view text, size_t window);
+void SortRanges(std::vector<KeyRange> waiting, std::string_view text,
+                size_t window);
 
 // Sorts keys equal in their first `window` bytes on the bytes after them,
 // and gives the keys back their prefixes, which all of them share.
@@ -150,8 +150,7 @@ void SortPastWindow(KeyRange range, std::string_view text, size_t window) {
     key->prefix = PrefixOf(bytes, window);
     key->next = PrefixOf(bytes, window + 8);
   }
-  SortRanges(std::array<KeyRange, 1>{KeyRange{range.begin, range.end, 0}}, text,
-             window);
+  SortRanges({KeyRange{range.begin, range.end, 0}}, text, window);
   for (KeySlice* key = range.begin; key != range.end; ++key) {
     key->prefix = first.prefix;
     key->next = first.next;
@@ -169,10 +168,9 @@ size_t LongestKey(KeyRange range) {
 // Sorts the ranges, whose keys are equal in their first `window` bytes,
 // depth first: at most 255 waiting ranges a byte, and a nested call for
 // each sixteen bytes past the first, of at most 255.
-template <typename Ranges>
-void SortRanges(Ranges ranges, std::string_view text, size_t window) {
+void SortRanges(std::vector<KeyRange> waiting, std::string_view text,
+                size_t window) {
   const WindowLess less{text, window};
-  std::vector<KeyRange> waiting(ranges.begin(), ranges.end());
   while (!waiting.empty()) {
     const KeyRange range = waiting.back();
     waiting.pop_back();
@@ -233,7 +231,7 @@ void SortKeyArray::SortKeys() {
   const std::string_view text = Text();
   const KeyRange all{keys_.data(), keys_.data() + keys_.size(), 0};
   if (all.size() < kParallelFrom) {
-    SortRanges(std::array<KeyRange, 1>{all}, text, 0);
+    SortRanges({all}, text, 0);
     return;
   }
   // Ranges split apart sort apart: the larger ones are split here, which
