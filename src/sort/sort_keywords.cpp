@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -18,22 +19,176 @@ namespace {
 
 // Bytes `from` to `from` + 7 of the key, big-endian, zeros past its end.
 std::uint64_t PrefixOf(std::string_view key, size_t from) {
+  const size_t end = std::min(key.size(), from + 8);
+  if (end <= from) return 0;
   std::uint64_t prefix = 0;
-  for (size_t i = from; i < from + 8; ++i) {
-    const unsigned char c =
-        i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
-    prefix = prefix << 8 | c;
+  for (size_t i = from; i < end; ++i) {
+    prefix = prefix << 8 | static_cast<unsigned char>(key[i]);
   }
-  return prefix;
+  return prefix << (8 * (from + 8 - end));
 }
 
-// The keys are sorted in this many runs at once, then merged in pairs.
-constexpr size_t kSortRuns = 4;
-static_assert((kSortRuns & (kSortRuns - 1)) == 0, "merged in pairs");
+// Keys are split into groups one byte at a time, which takes one look at
+// each key a byte instead of a comparison of two keys at each of log2(n)
+// levels; groups of fewer keys than this sort as fast by comparison.
+constexpr size_t kSplitFrom = 128;
+constexpr size_t kPrefixBytes = 16;
+
+// Byte `depth` (below 16) of a key, zero past its end.
+unsigned ByteOf(const KeySlice& key, size_t depth) {
+  const std::uint64_t word = depth < 8 ? key.prefix : key.next;
+  return static_cast<unsigned>(word >> (56 - 8 * (depth % 8))) & 0xFFu;
+}
+
+// The first of the sixteen prefix bytes where some of the keys differ; 16
+// when none do.
+size_t FirstDifference(const KeySlice* begin, const KeySlice* end) {
+  std::uint64_t prefix = 0;
+  std::uint64_t next = 0;
+  for (const KeySlice* key = begin; key != end; ++key) {
+    prefix |= key->prefix ^ begin->prefix;
+    next |= key->next ^ begin->next;
+  }
+  if (prefix != 0) return static_cast<size_t>(std::countl_zero(prefix)) / 8;
+  if (next != 0) return 8 + static_cast<size_t>(std::countl_zero(next)) / 8;
+  return kPrefixBytes;
+}
+
+// Keys whose first `depth` bytes are equal.
+struct KeyRange {
+  KeySlice* begin;
+  KeySlice* end;
+  size_t depth;
+  size_t size() const { return static_cast<size_t>(end - begin); }
+  bool Splits() const { return size() >= kSplitFrom && depth < kPrefixBytes; }
+};
+
+// Moves the keys of `range` into the order of their byte `depth`, in place,
+// and hands each group of more than one key to `add`, with the next depth.
+// A range whose keys share that byte is split at the first byte they do
+// not share, or handed back whole at depth 16.
+template <typename Add>
+void SplitRange(KeyRange range, Add add) {
+  std::array<size_t, 256> counts{};
+  for (const KeySlice* key = range.begin; key != range.end; ++key) {
+    ++counts[ByteOf(*key, range.depth)];
+  }
+  if (counts[ByteOf(*range.begin, range.depth)] == range.size()) {
+    range.depth =
+        std::max(range.depth + 1, FirstDifference(range.begin, range.end));
+    if (range.depth == kPrefixBytes) {
+      add(range);
+      return;
+    }
+    counts.fill(0);
+    for (const KeySlice* key = range.begin; key != range.end; ++key) {
+      ++counts[ByteOf(*key, range.depth)];
+    }
+  }
+  // Each key is swapped to the next free place of its group, and the one
+  // found there taken on, until a key of this group comes back.
+  std::array<KeySlice*, 256> heads;
+  std::array<KeySlice*, 256> ends;
+  KeySlice* place = range.begin;
+  for (size_t b = 0; b < 256; ++b) {
+    heads[b] = place;
+    place += counts[b];
+    ends[b] = place;
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    while (heads[b] != ends[b]) {
+      KeySlice key = *heads[b];
+      for (unsigned to = ByteOf(key, range.depth); to != b;
+           to = ByteOf(key, range.depth)) {
+        std::swap(key, *heads[to]++);
+      }
+      *heads[b]++ = key;
+    }
+  }
+  KeySlice* group = range.begin;
+  for (size_t b = 0; b < 256; ++b) {
+    if (counts[b] > 1) add(KeyRange{group, ends[b], range.depth + 1});
+    group = ends[b];
+  }
+}
+
+// Orders keys whose first `window` bytes are equal and whose prefixes hold
+// the sixteen bytes after those, zeros past a key's end: where they are
+// equal too, a key that ends within them begins the other, and past them
+// the text decides, eight bytes at a time.
+struct WindowLess {
+  std::string_view text;
+  size_t window;
+  bool operator()(const KeySlice& a, const KeySlice& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.next != b.next) return a.next < b.next;
+    const std::string_view x = text.substr(a.offset, a.length);
+    const std::string_view y = text.substr(b.offset, b.length);
+    for (size_t from = window + kPrefixBytes;; from += 8) {
+      if (x.size() <= from || y.size() <= from) return x.size() < y.size();
+      const std::uint64_t x_word = PrefixOf(x, from);
+      const std::uint64_t y_word = PrefixOf(y, from);
+      if (x_word != y_word) return x_word < y_word;
+    }
+  }
+};
+
+// Keys equal in their sixteen prefix bytes, this many or more, are sorted
+// on the sixteen after them, put in their prefixes for the while: fewer
+// compare as fast by their text.
+constexpr size_t kShiftFrom = 16;
+
+void SortRanges(std::vector<KeyRange> waiting, std::string_view text,
+                size_t window);
+
+// Sorts keys equal in their first `window` bytes on the bytes after them,
+// and gives the keys back their prefixes, which all of them share.
+void SortPastWindow(KeyRange range, std::string_view text, size_t window) {
+  const KeySlice first = *range.begin;
+  for (KeySlice* key = range.begin; key != range.end; ++key) {
+    const std::string_view bytes = text.substr(key->offset, key->length);
+    key->prefix = PrefixOf(bytes, window);
+    key->next = PrefixOf(bytes, window + 8);
+  }
+  SortRanges({KeyRange{range.begin, range.end, 0}}, text, window);
+  for (KeySlice* key = range.begin; key != range.end; ++key) {
+    key->prefix = first.prefix;
+    key->next = first.next;
+  }
+}
+
+size_t LongestKey(KeyRange range) {
+  size_t longest = 0;
+  for (const KeySlice* key = range.begin; key != range.end; ++key) {
+    longest = std::max<size_t>(longest, key->length);
+  }
+  return longest;
+}
+
+// Sorts the ranges, whose keys are equal in their first `window` bytes,
+// depth first: at most 255 waiting ranges a byte, and a nested call for
+// each sixteen bytes past the first, of at most 255.
+void SortRanges(std::vector<KeyRange> waiting, std::string_view text,
+                size_t window) {
+  const WindowLess less{text, window};
+  while (!waiting.empty()) {
+    const KeyRange range = waiting.back();
+    waiting.pop_back();
+    if (range.Splits()) {
+      SplitRange(range, [&](KeyRange group) { waiting.push_back(group); });
+    } else if (range.depth == kPrefixBytes && range.size() >= kShiftFrom &&
+               LongestKey(range) > window + kPrefixBytes) {
+      SortPastWindow(range, text, window + kPrefixBytes);
+    } else {
+      std::sort(range.begin, range.end, less);
+    }
+  }
+}
+
+// The keys are sorted in this many jobs at once.
+constexpr size_t kSortJobs = 4;
 // Fewer keys sort as fast on one thread.
 constexpr size_t kParallelFrom = 32 * 1024;
-// The merges' buffers, half the slices, are not charged: kept small.
-constexpr size_t kMostMergeBytes = 8 * 1024 * 1024;
 
 // Calls `job(i)` for i = 0 .. count - 1 at once, one of them on this
 // thread, and returns when all are done. The jobs are independent: those
@@ -49,46 +204,6 @@ void RunAtOnce(size_t count, Job job) {
 }
 
 }  // namespace
-
-template <typename Less>
-std::optional<SortKeyArray::Buckets> SortKeyArray::SplitIntoBuckets(Less less) {
-  // Splitters from keys sampled evenly; each bucket's keys sort before the
-  // next bucket's, so the buckets are sorted apart and nothing is merged.
-  static_assert(kSortRuns == 4, "split at three keys");
-  constexpr size_t kSamples = 255;
-  const size_t count = keys_.size();
-  std::vector<KeySlice> sample;
-  sample.reserve(kSamples);
-  for (size_t i = 0; i < kSamples; ++i) {
-    sample.push_back(keys_[(2 * i + 1) * count / (2 * kSamples)]);
-  }
-  std::sort(sample.begin(), sample.end(), less);
-  const auto below = [&](const KeySlice& splitter) {
-    return
-        [&less, splitter](const KeySlice& key) { return less(key, splitter); };
-  };
-  Buckets buckets;
-  buckets[0] = keys_.begin();
-  buckets[4] = keys_.end();
-  buckets[2] =
-      std::partition(buckets[0], buckets[4], below(sample[kSamples / 2]));
-  RunAtOnce(2, [&](size_t half) {
-    if (half == 0) {
-      buckets[1] =
-          std::partition(buckets[0], buckets[2], below(sample[kSamples / 4]));
-    } else {
-      buckets[3] = std::partition(buckets[2], buckets[4],
-                                  below(sample[kSamples * 3 / 4]));
-    }
-  });
-  // Many equal keys can crowd one bucket; runs and merges share the work.
-  for (size_t i = 0; i < kSortRuns; ++i) {
-    if (static_cast<size_t>(buckets[i + 1] - buckets[i]) > count / 8 * 5) {
-      return std::nullopt;
-    }
-  }
-  return buckets;
-}
 
 void SortKeyArray::Reserve(std::uint64_t file_bytes) {
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(
@@ -113,45 +228,44 @@ void SortKeyArray::InsertKey(std::string_view key) {
 }
 
 void SortKeyArray::SortKeys() {
-  // Equal prefixes mean equal first sixteen bytes, or a shorter key padded
-  // with zeros against one holding zeros: the text decides.
-  const auto less = [this](const KeySlice& a, const KeySlice& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.next != b.next) return a.next < b.next;
-    return CompareBytes(View(a), View(b)) < 0;
-  };
-  const size_t count = keys_.size();
-  if (count < kParallelFrom) {
-    std::sort(keys_.begin(), keys_.end(), less);
+  const std::string_view text = Text();
+  const KeyRange all{keys_.data(), keys_.data() + keys_.size(), 0};
+  if (all.size() < kParallelFrom) {
+    SortRanges({all}, text, 0);
     return;
   }
-  // Equal keys are equal lines, written once: the order among them, which
-  // the split or a merge may change, is never seen.
-  const auto begin = keys_.begin();
-  const auto end = keys_.end();
-  if (const auto buckets = SplitIntoBuckets(less)) {
-    RunAtOnce(kSortRuns, [&](size_t i) {
-      std::sort((*buckets)[i], (*buckets)[i + 1], less);
-    });
-    return;
+  // Ranges split apart sort apart: the larger ones are split here, which
+  // their sort would do anyway, and the ranges shared among the jobs, the
+  // largest first, each to the job with the fewest keys so far. Equal keys
+  // are equal lines, written once: their order is never seen.
+  std::vector<KeyRange> ranges = {all};
+  std::vector<KeyRange> split;
+  const size_t most = all.size() / (2 * kSortJobs);
+  for (bool again = true; again;) {
+    again = false;
+    split.clear();
+    for (const KeyRange& range : ranges) {
+      if (range.size() > most && range.Splits()) {
+        SplitRange(range, [&](KeyRange group) { split.push_back(group); });
+        again = true;
+      } else {
+        split.push_back(range);
+      }
+    }
+    ranges.swap(split);
   }
-  if (count / 2 * sizeof(KeySlice) > kMostMergeBytes) {
-    std::sort(begin, end, less);
-    return;
+  std::sort(
+      ranges.begin(), ranges.end(),
+      [](const KeyRange& a, const KeyRange& b) { return a.size() > b.size(); });
+  std::array<std::vector<KeyRange>, kSortJobs> jobs;
+  std::array<size_t, kSortJobs> loads{};
+  for (const KeyRange& range : ranges) {
+    const size_t job = static_cast<size_t>(
+        std::min_element(loads.begin(), loads.end()) - loads.begin());
+    jobs[job].push_back(range);
+    loads[job] += range.size();
   }
-  std::array<std::vector<KeySlice>::iterator, kSortRuns + 1> bounds;
-  for (size_t i = 0; i <= kSortRuns; ++i) {
-    bounds[i] = begin + static_cast<std::ptrdiff_t>(count * i / kSortRuns);
-  }
-  RunAtOnce(kSortRuns,
-            [&](size_t i) { std::sort(bounds[i], bounds[i + 1], less); });
-  for (size_t width = 1; width < kSortRuns; width *= 2) {
-    RunAtOnce(kSortRuns / (2 * width), [&](size_t pair) {
-      const size_t first = pair * 2 * width;
-      std::inplace_merge(bounds[first], bounds[first + width],
-                         bounds[first + 2 * width], less);
-    });
-  }
+  RunAtOnce(kSortJobs, [&](size_t i) { SortRanges(jobs[i], text, 0); });
 }
 
 void SortKeywords(const RunSettings& settings, WorkMemory& memory) {

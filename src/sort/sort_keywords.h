@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +55,6 @@ class SortKeyArray {
     return Text().substr(key.offset, key.length);
   }
   void SortKeys();
-  using Buckets = std::array<std::vector<KeySlice>::iterator, 5>;
-  // Splits the keys into four ranges, each sorting before the next, or
-  // gives nothing when one range would hold most of them.
-  template <typename Less>
-  std::optional<Buckets> SplitIntoBuckets(Less less);
 
   WorkMemory& memory_;
   const std::string_view in_place_;

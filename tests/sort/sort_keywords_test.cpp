@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -113,6 +114,100 @@ TEST(SortKeywords, AgreesWithAByteOrderedSetOnRandomLines) {
       EXPECT_EQ(SortedFrom(input), sorted)
           << (input == lf_only ? "LF" : "CR LF")
           << (mostly_one ? ", mostly one line" : "");
+    }
+  }
+}
+
+// The lines each once, in CompareBytes order, as KEYWORDS.SRT holds them.
+std::string ByteOrderedSet(const std::vector<std::string>& lines) {
+  const auto less = [](const std::string& a, const std::string& b) {
+    return CompareBytes(a, b) < 0;
+  };
+  const std::set<std::string, decltype(less)> distinct(lines.begin(),
+                                                       lines.end(), less);
+  return DosLines(std::vector<std::string>(distinct.begin(), distinct.end()));
+}
+
+// `count` lines of `head` and up to `most` bytes from the alphabet.
+std::vector<std::string> WithTails(std::mt19937& random,
+                                   const std::string& head, int count,
+                                   size_t most) {
+  const std::string alphabet("\0\x01 AQ1\x7F\x80\xFF", 9);
+  std::vector<std::string> lines;
+  for (int n = 0; n < count; ++n) {
+    std::string line = head;
+    for (size_t i = random() % (most + 1); i > 0; --i) {
+      line += alphabet[random() % alphabet.size()];
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(SortKeywords, AgreesWithAByteOrderedSetWhereLinesShareLongBeginnings) {
+  // Keys are split by their first sixteen bytes, then, where many share
+  // those, by the sixteen after, and so on: enough lines share each edge
+  // to be split there, and in the largest on several threads.
+  std::mt19937 random(5);
+  const std::string head(200, 'Q');
+  const std::string numbered = "Q1ABCDEFGHIJ 8#* 12345 ";  // 23 bytes
+  std::vector<std::string> prefixes;
+  for (size_t length = 0; length <= 70; ++length) {
+    for (const std::string& end : {std::string(), std::string(1, '\0'),
+                                   std::string(2, '\0'), std::string("\x80")}) {
+      prefixes.insert(prefixes.end(), 3, head.substr(0, length) + end);
+    }
+  }
+  std::vector<std::string> one_long(500, head);
+  for (const std::string& last : {std::string(1, '\0'), std::string("\x80"),
+                                  std::string("P"), std::string("R")}) {
+    one_long.push_back(head.substr(0, 199) + last);
+    one_long.push_back(head + last);
+  }
+  one_long.push_back(head.substr(0, 199));
+  std::vector<std::string> empty_among_others(100, "");
+  for (const std::string& line : WithTails(random, "", 300, 3)) {
+    empty_among_others.push_back(line);
+  }
+  // Already in their groups by the first byte, or by the first after the
+  // sixteen all share: the groups of two are left as they are, the wrong
+  // way round, unless they are sorted too.
+  std::vector<std::string> pairs;
+  for (int c = 0x20; c <= 0xFF; ++c) {
+    for (const std::string& line :
+         {std::string(1, static_cast<char>(c)),
+          numbered.substr(0, 16) + static_cast<char>(c)}) {
+      pairs.push_back(line + "B");
+      pairs.push_back(line + "A");
+    }
+  }
+  std::stable_partition(
+      pairs.begin(), pairs.end(),
+      [&](const std::string& line) { return line.size() == 2; });
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"equal in sixteen bytes, differing after them",
+       WithTails(random, numbered.substr(0, 16), 400, 24)},
+      {"equal in 40 bytes, on several threads",
+       WithTails(random, head.substr(0, 40), 40000, 20)},
+      {"all beginning with the same nine bytes",
+       WithTails(random, numbered.substr(0, 9), 3000, 20)},
+      {"each the beginning of the next, or padded with NUL or 0x80", prefixes},
+      {"one 200-byte line many times, and lines differing at its end",
+       one_long},
+      {"empty lines among short ones", empty_among_others},
+      {"pairs under each byte, the larger first", pairs},
+  };
+  for (const Case& c : cases) {
+    std::string lf_only;
+    for (const std::string& line : c.lines) lf_only += line + "\n";
+    for (const std::string& input : {DosLines(c.lines), lf_only}) {
+      ScopedTempDir dir;
+      EXPECT_EQ(SortedFrom(input), ByteOrderedSet(c.lines))
+          << c.what << (input == lf_only ? ", LF" : ", CR LF");
     }
   }
 }
