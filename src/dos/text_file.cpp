@@ -92,7 +92,6 @@ DosTextReader::DosTextReader(std::string_view dos_name)
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   version_ = VersionOf(info);
-  buffer_.reserve(kBufferSize);
 }
 
 DosTextReader::~DosTextReader() { Close(); }
@@ -102,24 +101,32 @@ void DosTextReader::Close() {
   fd_ = -1;
 }
 
+void DosTextReader::Reserve(size_t bytes) {
+  // Not cleared: every byte is read over before it is looked at.
+  if (bytes > capacity_) {
+    buffer_.reset(new char[bytes]);
+    capacity_ = bytes;
+  }
+}
+
 void DosTextReader::Fill() {
-  buffer_start_ += buffer_.size();
+  buffer_start_ += buffer_end_;
   buffer_pos_ = 0;
-  buffer_.resize(fill_size_);
+  buffer_end_ = 0;
+  Reserve(fill_size_);
   ssize_t got;
   // Reading at the offset needs no seek of its own after SeekTo.
   do {
-    got = host::ReadAt(fd_, buffer_.data(), fill_size_,
+    got = host::ReadAt(fd_, buffer_.get(), fill_size_,
                        static_cast<off_t>(buffer_start_));
   } while (got < 0 && errno == EINTR);
   fill_size_ = std::min(fill_size_ * 2, kBufferSize);
   if (got < 0) {
     const int error_number = errno;
-    buffer_.clear();
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
                       error_number);
   }
-  buffer_.resize(static_cast<size_t>(got));
+  buffer_end_ = static_cast<size_t>(got);
   if (got == 0) {
     physical_end_ = true;
     // Cut short by another process: what is missing would be lost.
@@ -131,24 +138,24 @@ void DosTextReader::Fill() {
 
 void DosTextReader::HoldWhole() {
   constexpr size_t kLargestRead = 1024 * 1024;
-  buffer_.clear();
-  buffer_.resize(static_cast<size_t>(size_));
+  const size_t size = static_cast<size_t>(size_);
+  Reserve(size);
   buffer_start_ = 0;
   buffer_pos_ = 0;
+  buffer_end_ = 0;
   physical_end_ = true;
-  for (size_t done = 0; done < buffer_.size();) {
-    const ssize_t got =
-        host::ReadAt(fd_, buffer_.data() + done,
-                     std::min(kLargestRead, buffer_.size() - done),
-                     static_cast<off_t>(done));
+  while (buffer_end_ < size) {
+    const ssize_t got = host::ReadAt(fd_, buffer_.get() + buffer_end_,
+                                     std::min(kLargestRead, size - buffer_end_),
+                                     static_cast<off_t>(buffer_end_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int error_number = got < 0 ? errno : 0;
-      buffer_.clear();
+      buffer_end_ = 0;
       RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
                         error_number);
     }
-    done += static_cast<size_t>(got);
+    buffer_end_ += static_cast<size_t>(got);
   }
   held_whole_ = true;
 }
@@ -168,11 +175,11 @@ void DosTextReader::CheckNotShortened() const {
 bool DosTextReader::Refill() {
   if (physical_end_) return false;
   Fill();
-  return !buffer_.empty();
+  return buffer_end_ != 0;
 }
 
 int DosTextReader::Peek() {
-  if (buffer_pos_ >= buffer_.size() && !Refill()) return -1;
+  if (buffer_pos_ >= buffer_end_ && !Refill()) return -1;
   return static_cast<unsigned char>(buffer_[buffer_pos_]);
 }
 
@@ -192,15 +199,15 @@ size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
   // sixth of a whole run.
   size_t kept = 0;
   for (;;) {
-    if (buffer_pos_ >= buffer_.size() && !Refill()) return kept;
-    const char* run = buffer_.data() + buffer_pos_;
-    const char* stop = FindLineStop(run, buffer_.data() + buffer_.size());
+    if (buffer_pos_ >= buffer_end_ && !Refill()) return kept;
+    const char* run = buffer_.get() + buffer_pos_;
+    const char* stop = FindLineStop(run, buffer_.get() + buffer_end_);
     const size_t length = static_cast<size_t>(stop - run);
     const size_t keep = std::min(length, capacity - kept);
     text.append(run, keep);
     kept += keep;
     buffer_pos_ += length;
-    if (buffer_pos_ == buffer_.size()) continue;  // the line goes on
+    if (buffer_pos_ == buffer_end_) continue;  // the line goes on
     const char end = *stop;
     if (end == kCtrlZ) return kept;
     ++buffer_pos_;
@@ -210,15 +217,15 @@ size_t DosTextReader::AppendLine(std::string& text, size_t capacity) {
 }
 
 void DosTextReader::SeekTo(std::uint64_t offset, size_t expected) {
-  if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_.size()) {
+  if (offset >= buffer_start_ && offset <= buffer_start_ + buffer_end_) {
     buffer_pos_ = static_cast<size_t>(offset - buffer_start_);
     return;
   }
   if (held_whole_) {
-    buffer_pos_ = buffer_.size();  // past the end of what was read
+    buffer_pos_ = buffer_end_;  // past the end of what was read
     return;
   }
-  buffer_.clear();
+  buffer_end_ = 0;
   buffer_pos_ = 0;
   buffer_start_ = offset;
   fill_size_ =

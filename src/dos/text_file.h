@@ -72,7 +72,12 @@ class DosTextReader {
 
   std::string name_;
   int fd_ = -1;
-  std::string buffer_;
+  // Makes room for `bytes` in the buffer, whose bytes then go.
+  void Reserve(size_t bytes);
+
+  std::unique_ptr<char[]> buffer_;  // its first buffer_end_ bytes were read
+  size_t capacity_ = 0;
+  size_t buffer_end_ = 0;
   size_t buffer_pos_ = 0;
   std::uint64_t buffer_start_ = 0;
   size_t fill_size_;
