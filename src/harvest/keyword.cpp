@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/char_class.h"
 
 namespace korvada {
@@ -64,18 +68,6 @@ void Keep(KeywordSpans& keywords, int i, size_t start, size_t length) {
   keywords.length[static_cast<size_t>(i)] = static_cast<std::uint8_t>(length);
 }
 
-// The classes of a line's bytes as bit masks, bit i for byte i.
-constexpr size_t kMaskWords = 4;  // 255 bytes and the one past them
-// One more word, always clear, so that the bits from any place on can be
-// taken from two words.
-using LineMask = std::array<std::uint64_t, kMaskWords + 1>;
-struct LineMasks {
-  LineMask delimiter;  // set past the line's end too
-  LineMask upper;
-  LineMask lower;
-  LineMask digit;
-};
-
 // Bytes are classified 16 at a time, without a branch: each byte's table
 // entry holds its classes in four 16-bit fields, shifted to the byte's
 // place and or-ed.
@@ -96,34 +88,6 @@ const std::array<std::uint64_t, 256> kClassFields = [] {
 template <size_t... K>
 std::uint64_t GroupFields(const unsigned char* p, std::index_sequence<K...>) {
   return ((kClassFields[p[K]] << K) | ...);
-}
-
-// Fills `masks` for `line` (at most 255 bytes); returns how many words of
-// them hold the line and the delimiter past it.
-size_t ClassifyLine(std::string_view line, LineMasks& masks) {
-  // The group holding the line's end is padded with spaces, delimiters.
-  unsigned char bytes[ShortString::kMaxCapacity + kGroup];
-  if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
-  std::memset(bytes + line.size(), ' ', kGroup);
-  const size_t groups = line.size() / kGroup + 1;
-  const size_t words = (groups * kGroup + 63) / 64;
-  // Only the words that hold the line and the clear one after them.
-  for (size_t w = 0; w <= words; ++w) {
-    masks.delimiter[w] = masks.upper[w] = masks.lower[w] = masks.digit[w] = 0;
-  }
-  for (size_t group = 0; group < groups; ++group) {
-    const std::uint64_t fields =
-        GroupFields(bytes + group * kGroup, std::make_index_sequence<kGroup>());
-    const size_t word = group * kGroup / 64;
-    const size_t shift = group * kGroup % 64;
-    masks.delimiter[word] |= (fields & kField) << shift;
-    masks.upper[word] |= (fields >> 16 & kField) << shift;
-    masks.lower[word] |= (fields >> 32 & kField) << shift;
-    masks.digit[word] |= (fields >> 48 & kField) << shift;
-  }
-  const size_t used = groups * kGroup % 64;
-  if (used != 0) masks.delimiter[words - 1] |= ~std::uint64_t{0} << used;
-  return words;
 }
 
 // The bits of `mask` from `i` on, as the low bits of one word.
@@ -155,6 +119,130 @@ size_t LastSetUpTo(const LineMask& mask, size_t i) {
 }
 
 }  // namespace
+
+size_t ClassifyLineByTable(std::string_view line, LineMasks& masks) {
+  // The group holding the line's end is padded with spaces, delimiters.
+  unsigned char bytes[ShortString::kMaxCapacity + kGroup];
+  if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
+  std::memset(bytes + line.size(), ' ', kGroup);
+  const size_t groups = line.size() / kGroup + 1;
+  const size_t words = (groups * kGroup + 63) / 64;
+  // Only the words that hold the line and the clear one after them.
+  for (size_t w = 0; w <= words; ++w) {
+    masks.delimiter[w] = masks.upper[w] = masks.lower[w] = masks.digit[w] = 0;
+  }
+  for (size_t group = 0; group < groups; ++group) {
+    const std::uint64_t fields =
+        GroupFields(bytes + group * kGroup, std::make_index_sequence<kGroup>());
+    const size_t word = group * kGroup / 64;
+    const size_t shift = group * kGroup % 64;
+    masks.delimiter[word] |= (fields & kField) << shift;
+    masks.upper[word] |= (fields >> 16 & kField) << shift;
+    masks.lower[word] |= (fields >> 32 & kField) << shift;
+    masks.digit[word] |= (fields >> 48 & kField) << shift;
+  }
+  const size_t used = groups * kGroup % 64;
+  if (used != 0) masks.delimiter[words - 1] |= ~std::uint64_t{0} << used;
+  return words;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+__m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// 0xFF where a byte is in `first`..`last` (below 0x80), else 0: moved so
+// that `first` lands on -128, one signed compare takes the range, and the
+// bytes from 0x80 on fall outside it.
+__m128i InRange(__m128i bytes, int first, int last) {
+  const __m128i moved = _mm_add_epi8(bytes, Bytes(0x80 - first));
+  return _mm_cmplt_epi8(moved, Bytes(-128 + last - first + 1));
+}
+
+// The 20 delimiters: 0x20 to 0x3F but the digits and # $ % & * +, and
+// [ \ ] _.
+__m128i Delimiters(__m128i bytes, __m128i digits) {
+  const __m128i low = _mm_andnot_si128(
+      _mm_or_si128(_mm_or_si128(digits, InRange(bytes, 0x23, 0x26)),
+                   InRange(bytes, 0x2A, 0x2B)),
+      InRange(bytes, 0x20, 0x3F));
+  const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, Bytes(0x5E)),
+                                        InRange(bytes, 0x5B, 0x5F));
+  return _mm_or_si128(low, high);
+}
+
+// A group's classes, bit i for its byte i.
+struct GroupBits {
+  std::uint32_t delimiter, upper, lower, digit;
+};
+
+GroupBits ClassifyGroup(const unsigned char* bytes) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i digits = InRange(b, '0', '9');
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(Delimiters(b, digits))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(InRange(b, 'A', 'Z'))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(InRange(b, 'a', 'z'))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(digits))};
+}
+
+// The group holding the line's end, at byte `at`, with 0 to 15 bytes of
+// it: the line's last 16 bytes taken in place and shifted down, or a
+// short line copied into zeros, which are of no class. Past the line
+// nothing is set.
+GroupBits LastGroup(const unsigned char* data, size_t size, size_t at) {
+  const size_t rest = size - at;
+  if (rest == 0) return {0, 0, 0, 0};
+  if (size < kGroup) {
+    unsigned char bytes[kGroup] = {};
+    std::memcpy(bytes, data, size);
+    const GroupBits bits = ClassifyGroup(bytes);
+    const std::uint32_t line = (std::uint32_t{1} << rest) - 1;
+    return {bits.delimiter & line, bits.upper, bits.lower, bits.digit};
+  }
+  const GroupBits bits = ClassifyGroup(data + size - kGroup);
+  const size_t shift = kGroup - rest;
+  return {bits.delimiter >> shift, bits.upper >> shift, bits.lower >> shift,
+          bits.digit >> shift};
+}
+
+}  // namespace
+
+size_t ClassifyLineBySse2(std::string_view line, LineMasks& masks) {
+  const auto* data = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
+  // Each word is built in registers, 16 bytes a step, and stored once.
+  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+  size_t at = 0;
+  for (; at + kGroup <= size; at += kGroup) {
+    const GroupBits bits = ClassifyGroup(data + at);
+    const size_t shift = at % 64;
+    delimiter |= std::uint64_t{bits.delimiter} << shift;
+    upper |= std::uint64_t{bits.upper} << shift;
+    lower |= std::uint64_t{bits.lower} << shift;
+    digit |= std::uint64_t{bits.digit} << shift;
+    if (shift == 64 - kGroup) {
+      const size_t word = at / 64;
+      masks.delimiter[word] = delimiter;
+      masks.upper[word] = upper;
+      masks.lower[word] = lower;
+      masks.digit[word] = digit;
+      delimiter = upper = lower = digit = 0;
+    }
+  }
+  const GroupBits bits = LastGroup(data, size, at);
+  const size_t shift = at % 64;
+  const size_t word = at / 64;
+  // All past the line's end is delimiter, to the end of the word.
+  masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
+                          ~std::uint64_t{0} << (shift + size - at);
+  masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
+  masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
+  masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
+  masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
+      masks.digit[word + 1] = 0;
+  return word + 1;
+}
+#endif
 
 int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
@@ -188,10 +276,11 @@ int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   return found;
 }
 
-int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords) {
+int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
+                        ClassifyLine classify) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   LineMasks masks;
-  const size_t words = ClassifyLine(line, masks);
+  const size_t words = classify(line, masks);
   // Where words start (a byte after a delimiter or the line's start) and
   // end (a delimiter after a byte of a word).
   LineMask starts{}, ends{};
