@@ -63,6 +63,25 @@ bool TakesWord(std::string_view word, bool upper, bool lower, bool no_digit,
   return one_or_two_digits ? word.size() > 3 : no_digit && IsSpecialWord(word);
 }
 
+// A word's first four bytes as one number; past the end of a shorter
+// word its last byte is repeated.
+constexpr std::uint32_t FirstFourBytes(std::string_view word) {
+  const auto byte = [&](size_t k) {
+    return std::uint32_t{
+        static_cast<unsigned char>(word[std::min(k, word.size() - 1)])};
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// IsSpecialWord for a word of at least one byte, in compares that need
+// no branch.
+bool IsSpecialWithoutBranch(std::string_view word) {
+  const std::uint32_t bytes = FirstFourBytes(word);
+  return ((word.size() == 3) & (bytes == FirstFourBytes("QSL"))) |
+         ((word.size() == 4) & ((bytes == FirstFourBytes("DXCC")) |
+                                (bytes == FirstFourBytes("DXAC"))));
+}
+
 void Keep(KeywordSpans& keywords, int i, size_t start, size_t length) {
   keywords.start[static_cast<size_t>(i)] = static_cast<std::uint8_t>(start);
   keywords.length[static_cast<size_t>(i)] = static_cast<std::uint8_t>(length);
@@ -98,6 +117,15 @@ std::uint64_t BitsFrom(const LineMask& mask, size_t i) {
   return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
 }
 
+// The bits of `mask` up to `i`, as the high bits of one word: bit 63 for
+// bit `i`.
+std::uint64_t BitsUpTo(const LineMask& mask, size_t i) {
+  const size_t word = i / 64;
+  const size_t shift = i % 64;
+  const std::uint64_t below = word > 0 ? mask[word - 1] : 0;
+  return mask[word] << (63 - shift) | (below >> shift) >> 1;
+}
+
 // The first bit set at or after `i` among the first `words`, or 64 * words.
 size_t NextSet(const LineMask& mask, size_t words, size_t i) {
   for (size_t word = i / 64; word < words; ++word) {
@@ -110,12 +138,22 @@ size_t NextSet(const LineMask& mask, size_t words, size_t i) {
   return 64 * words;
 }
 
-// The last bit set at or before `i`; one must be.
-size_t LastSetUpTo(const LineMask& mask, size_t i) {
-  size_t word = i / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} >> (63 - i % 64));
-  while (bits == 0) bits = mask[--word];
-  return word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
+// The bits set in the first `words`. std::popcount is a library call on
+// baseline x86-64: here the words' byte sums (at most 8 each) are added first,
+// and summed once.
+int CountBits(const LineMask& mask, size_t words) {
+  std::uint64_t bytes = 0;
+  for (size_t w = 0; w < words; ++w) {
+    std::uint64_t x = mask[w];
+    x -= x >> 1 & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + (x >> 2 & 0x3333333333333333);
+    bytes += (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  }
+  // Each byte holds at most 32; their sum, up to 256, needs more than the
+  // top byte of the product, so it is taken in two halves.
+  const std::uint64_t halves =
+      (bytes & 0x00FF00FF00FF00FF) + (bytes >> 8 & 0x00FF00FF00FF00FF);
+  return static_cast<int>((halves * 0x0001000100010001) >> 48);
 }
 
 }  // namespace
@@ -281,43 +319,61 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   LineMasks masks;
   const size_t words = classify(line, masks);
-  // Where words start (a byte after a delimiter or the line's start) and
-  // end (a delimiter after a byte of a word).
-  LineMask starts{}, ends{};
-  std::uint64_t carry = 1;
+  // Where words start (a byte after a delimiter or the line's start), end
+  // (a delimiter after a byte of a word), and their first upper-case
+  // letters: a carry from a word's start runs over its bytes that are not
+  // upper-case and stops on the first that is, or at the word's end.
+  LineMask starts, ends, firsts;
+  std::uint64_t after_delimiter_in = 1, carry = 0;
   for (size_t w = 0; w < words; ++w) {
     const std::uint64_t delimiter = masks.delimiter[w];
-    const std::uint64_t after_delimiter = delimiter << 1 | carry;
-    carry = delimiter >> 63;
+    const std::uint64_t after_delimiter = delimiter << 1 | after_delimiter_in;
+    after_delimiter_in = delimiter >> 63;
     starts[w] = ~delimiter & after_delimiter;
     ends[w] = delimiter & ~after_delimiter;
+    const std::uint64_t others = ~delimiter & ~masks.upper[w];
+    const std::uint64_t sum = others + starts[w];
+    const std::uint64_t run = sum + carry;
+    carry = (sum < others) | (run < sum);
+    firsts[w] = run & masks.upper[w];
   }
+  starts[words] = ends[words] = 0;
   // Forty words take 79 bytes at least: only a longer line can hold more
   // than 39.
-  if (line.size() >= 2 * kMaxWordsPerLine + 1) {
-    int count = 0;
-    for (size_t w = 0; w < words; ++w) count += std::popcount(starts[w]);
-    if (count > kMaxWordsPerLine) return -1;
+  if (line.size() >= 2 * kMaxWordsPerLine + 1 &&
+      CountBits(starts, words) > kMaxWordsPerLine) {
+    return -1;
   }
-  // Only a word with an upper-case letter can be taken: each is found
-  // from its first one, and the line's other words are never looked at.
+  // Only a word with an upper-case letter can be taken: each is looked at
+  // from its first one, and the line's other words never.
   int found = 0;
-  for (size_t at = NextSet(masks.upper, words, 0); at < line.size();) {
-    const size_t start = LastSetUpTo(starts, at);
-    const size_t end = NextSet(ends, words, at);
-    const size_t length = end - start;
-    // The classes of the first 20 bytes count.
-    const std::uint64_t window =
-        (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
-    const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
-    const std::uint64_t past_first = digits & (digits - 1);
-    const std::string_view word = line.substr(start, length);
-    if (TakesWord(word, at - start < kKeyWidth,
-                  (BitsFrom(masks.lower, start) & window) != 0, digits == 0,
-                  digits != 0 && (past_first & (past_first - 1)) == 0)) {
-      Keep(keywords, found++, start, word.size());
+  for (size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = firsts[w]; bits != 0; bits &= bits - 1) {
+      const size_t at = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+      // Its first upper-case letter must be among its first 20 bytes.
+      const auto before =
+          static_cast<size_t>(std::countl_zero(BitsUpTo(starts, at)));
+      if (before >= kKeyWidth) continue;
+      const size_t start = at - before;
+      const std::uint64_t ends_on = BitsFrom(ends, at);
+      const size_t end =
+          ends_on != 0 ? at + static_cast<size_t>(std::countr_zero(ends_on))
+                       : NextSet(ends, words, at);
+      const size_t length = end - start;
+      // The classes of the first 20 bytes count.
+      const std::uint64_t window =
+          (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
+      const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
+      const std::uint64_t past_first = digits & (digits - 1);
+      const bool lower = (BitsFrom(masks.lower, start) & window) != 0;
+      const bool callsign = !lower & (digits != 0) &
+                            ((past_first & (past_first - 1)) == 0) &
+                            (length > 3);
+      // Kept in any case and counted when taken: whether a word is taken
+      // is guessed too badly for a branch to pay.
+      Keep(keywords, found, start, length);
+      found += callsign | IsSpecialWithoutBranch(line.substr(start, length));
     }
-    at = NextSet(masks.upper, words, end);
   }
   return found;
 }
