@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/char_class.h"
 
 namespace korvada {
@@ -59,22 +63,29 @@ bool TakesWord(std::string_view word, bool upper, bool lower, bool no_digit,
   return one_or_two_digits ? word.size() > 3 : no_digit && IsSpecialWord(word);
 }
 
+// A word's first four bytes as one number; past the end of a shorter
+// word its last byte is repeated.
+constexpr std::uint32_t FirstFourBytes(std::string_view word) {
+  const auto byte = [&](size_t k) {
+    return std::uint32_t{
+        static_cast<unsigned char>(word[std::min(k, word.size() - 1)])};
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// IsSpecialWord for a word of at least one byte, in compares that need
+// no branch.
+bool IsSpecialWithoutBranch(std::string_view word) {
+  const std::uint32_t bytes = FirstFourBytes(word);
+  return ((word.size() == 3) & (bytes == FirstFourBytes("QSL"))) |
+         ((word.size() == 4) & ((bytes == FirstFourBytes("DXCC")) |
+                                (bytes == FirstFourBytes("DXAC"))));
+}
+
 void Keep(KeywordSpans& keywords, int i, size_t start, size_t length) {
   keywords.start[static_cast<size_t>(i)] = static_cast<std::uint8_t>(start);
   keywords.length[static_cast<size_t>(i)] = static_cast<std::uint8_t>(length);
 }
-
-// The classes of a line's bytes as bit masks, bit i for byte i.
-constexpr size_t kMaskWords = 4;  // 255 bytes and the one past them
-// One more word, always clear, so that the bits from any place on can be
-// taken from two words.
-using LineMask = std::array<std::uint64_t, kMaskWords + 1>;
-struct LineMasks {
-  LineMask delimiter;  // set past the line's end too
-  LineMask upper;
-  LineMask lower;
-  LineMask digit;
-};
 
 // Bytes are classified 16 at a time, without a branch: each byte's table
 // entry holds its classes in four 16-bit fields, shifted to the byte's
@@ -98,9 +109,56 @@ std::uint64_t GroupFields(const unsigned char* p, std::index_sequence<K...>) {
   return ((kClassFields[p[K]] << K) | ...);
 }
 
-// Fills `masks` for `line` (at most 255 bytes); returns how many words of
-// them hold the line and the delimiter past it.
-size_t ClassifyLine(std::string_view line, LineMasks& masks) {
+// The bits of `mask` from `i` on, as the low bits of one word.
+std::uint64_t BitsFrom(const LineMask& mask, size_t i) {
+  const size_t word = i / 64;
+  const size_t shift = i % 64;
+  // In two steps: a shift by 64 is not defined.
+  return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
+}
+
+// The bits of `mask` up to `i`, as the high bits of one word: bit 63 for
+// bit `i`.
+std::uint64_t BitsUpTo(const LineMask& mask, size_t i) {
+  const size_t word = i / 64;
+  const size_t shift = i % 64;
+  const std::uint64_t below = word > 0 ? mask[word - 1] : 0;
+  return mask[word] << (63 - shift) | (below >> shift) >> 1;
+}
+
+// The first bit set at or after `i` among the first `words`, or 64 * words.
+size_t NextSet(const LineMask& mask, size_t words, size_t i) {
+  for (size_t word = i / 64; word < words; ++word) {
+    std::uint64_t bits = mask[word];
+    if (word == i / 64) bits &= ~std::uint64_t{0} << (i % 64);
+    if (bits != 0) {
+      return word * 64 + static_cast<size_t>(std::countr_zero(bits));
+    }
+  }
+  return 64 * words;
+}
+
+// The bits set in the first `words`. std::popcount is a library call on
+// baseline x86-64: here the words' byte sums (at most 8 each) are added first,
+// and summed once.
+int CountBits(const LineMask& mask, size_t words) {
+  std::uint64_t bytes = 0;
+  for (size_t w = 0; w < words; ++w) {
+    std::uint64_t x = mask[w];
+    x -= x >> 1 & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + (x >> 2 & 0x3333333333333333);
+    bytes += (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  }
+  // Each byte holds at most 32; their sum, up to 256, needs more than the
+  // top byte of the product, so it is taken in two halves.
+  const std::uint64_t halves =
+      (bytes & 0x00FF00FF00FF00FF) + (bytes >> 8 & 0x00FF00FF00FF00FF);
+  return static_cast<int>((halves * 0x0001000100010001) >> 48);
+}
+
+}  // namespace
+
+size_t ClassifyLineByTable(std::string_view line, LineMasks& masks) {
   // The group holding the line's end is padded with spaces, delimiters.
   unsigned char bytes[ShortString::kMaxCapacity + kGroup];
   if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
@@ -126,35 +184,103 @@ size_t ClassifyLine(std::string_view line, LineMasks& masks) {
   return words;
 }
 
-// The bits of `mask` from `i` on, as the low bits of one word.
-std::uint64_t BitsFrom(const LineMask& mask, size_t i) {
-  const size_t word = i / 64;
-  const size_t shift = i % 64;
-  // In two steps: a shift by 64 is not defined.
-  return mask[word] >> shift | (mask[word + 1] << 1) << (63 - shift);
+#if defined(__SSE2__)
+namespace {
+
+__m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// 0xFF where a byte is in `first`..`last` (below 0x80), else 0: moved so
+// that `first` lands on -128, one signed compare takes the range, and the
+// bytes from 0x80 on fall outside it.
+__m128i InRange(__m128i bytes, int first, int last) {
+  const __m128i moved = _mm_add_epi8(bytes, Bytes(0x80 - first));
+  return _mm_cmplt_epi8(moved, Bytes(-128 + last - first + 1));
 }
 
-// The first bit set at or after `i` among the first `words`, or 64 * words.
-size_t NextSet(const LineMask& mask, size_t words, size_t i) {
-  for (size_t word = i / 64; word < words; ++word) {
-    std::uint64_t bits = mask[word];
-    if (word == i / 64) bits &= ~std::uint64_t{0} << (i % 64);
-    if (bits != 0) {
-      return word * 64 + static_cast<size_t>(std::countr_zero(bits));
-    }
+// The 20 delimiters: 0x20 to 0x3F but the digits and # $ % & * +, and
+// [ \ ] _.
+__m128i Delimiters(__m128i bytes, __m128i digits) {
+  const __m128i low = _mm_andnot_si128(
+      _mm_or_si128(_mm_or_si128(digits, InRange(bytes, 0x23, 0x26)),
+                   InRange(bytes, 0x2A, 0x2B)),
+      InRange(bytes, 0x20, 0x3F));
+  const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, Bytes(0x5E)),
+                                        InRange(bytes, 0x5B, 0x5F));
+  return _mm_or_si128(low, high);
+}
+
+// A group's classes, bit i for its byte i.
+struct GroupBits {
+  std::uint32_t delimiter, upper, lower, digit;
+};
+
+GroupBits ClassifyGroup(const unsigned char* bytes) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i digits = InRange(b, '0', '9');
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(Delimiters(b, digits))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(InRange(b, 'A', 'Z'))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(InRange(b, 'a', 'z'))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(digits))};
+}
+
+// The group holding the line's end, at byte `at`, with 0 to 15 bytes of
+// it: the line's last 16 bytes taken in place and shifted down, or a
+// short line copied into zeros, which are of no class. Past the line
+// nothing is set.
+GroupBits LastGroup(const unsigned char* data, size_t size, size_t at) {
+  const size_t rest = size - at;
+  if (rest == 0) return {0, 0, 0, 0};
+  if (size < kGroup) {
+    unsigned char bytes[kGroup] = {};
+    std::memcpy(bytes, data, size);
+    const GroupBits bits = ClassifyGroup(bytes);
+    const std::uint32_t line = (std::uint32_t{1} << rest) - 1;
+    return {bits.delimiter & line, bits.upper, bits.lower, bits.digit};
   }
-  return 64 * words;
-}
-
-// The last bit set at or before `i`; one must be.
-size_t LastSetUpTo(const LineMask& mask, size_t i) {
-  size_t word = i / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} >> (63 - i % 64));
-  while (bits == 0) bits = mask[--word];
-  return word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
+  const GroupBits bits = ClassifyGroup(data + size - kGroup);
+  const size_t shift = kGroup - rest;
+  return {bits.delimiter >> shift, bits.upper >> shift, bits.lower >> shift,
+          bits.digit >> shift};
 }
 
 }  // namespace
+
+size_t ClassifyLineBySse2(std::string_view line, LineMasks& masks) {
+  const auto* data = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
+  // Each word is built in registers, 16 bytes a step, and stored once.
+  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+  size_t at = 0;
+  for (; at + kGroup <= size; at += kGroup) {
+    const GroupBits bits = ClassifyGroup(data + at);
+    const size_t shift = at % 64;
+    delimiter |= std::uint64_t{bits.delimiter} << shift;
+    upper |= std::uint64_t{bits.upper} << shift;
+    lower |= std::uint64_t{bits.lower} << shift;
+    digit |= std::uint64_t{bits.digit} << shift;
+    if (shift == 64 - kGroup) {
+      const size_t word = at / 64;
+      masks.delimiter[word] = delimiter;
+      masks.upper[word] = upper;
+      masks.lower[word] = lower;
+      masks.digit[word] = digit;
+      delimiter = upper = lower = digit = 0;
+    }
+  }
+  const GroupBits bits = LastGroup(data, size, at);
+  const size_t shift = at % 64;
+  const size_t word = at / 64;
+  // All past the line's end is delimiter, to the end of the word.
+  masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
+                          ~std::uint64_t{0} << (shift + size - at);
+  masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
+  masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
+  masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
+  masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
+      masks.digit[word + 1] = 0;
+  return word + 1;
+}
+#endif
 
 int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
@@ -188,47 +314,66 @@ int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   return found;
 }
 
-int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords) {
+int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
+                        ClassifyLine classify) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   LineMasks masks;
-  const size_t words = ClassifyLine(line, masks);
-  // Where words start (a byte after a delimiter or the line's start) and
-  // end (a delimiter after a byte of a word).
-  LineMask starts{}, ends{};
-  std::uint64_t carry = 1;
+  const size_t words = classify(line, masks);
+  // Where words start (a byte after a delimiter or the line's start), end
+  // (a delimiter after a byte of a word), and their first upper-case
+  // letters: a carry from a word's start runs over its bytes that are not
+  // upper-case and stops on the first that is, or at the word's end.
+  LineMask starts, ends, firsts;
+  std::uint64_t after_delimiter_in = 1, carry = 0;
   for (size_t w = 0; w < words; ++w) {
     const std::uint64_t delimiter = masks.delimiter[w];
-    const std::uint64_t after_delimiter = delimiter << 1 | carry;
-    carry = delimiter >> 63;
+    const std::uint64_t after_delimiter = delimiter << 1 | after_delimiter_in;
+    after_delimiter_in = delimiter >> 63;
     starts[w] = ~delimiter & after_delimiter;
     ends[w] = delimiter & ~after_delimiter;
+    const std::uint64_t others = ~delimiter & ~masks.upper[w];
+    const std::uint64_t sum = others + starts[w];
+    const std::uint64_t run = sum + carry;
+    carry = (sum < others) | (run < sum);
+    firsts[w] = run & masks.upper[w];
   }
+  starts[words] = ends[words] = 0;
   // Forty words take 79 bytes at least: only a longer line can hold more
   // than 39.
-  if (line.size() >= 2 * kMaxWordsPerLine + 1) {
-    int count = 0;
-    for (size_t w = 0; w < words; ++w) count += std::popcount(starts[w]);
-    if (count > kMaxWordsPerLine) return -1;
+  if (line.size() >= 2 * kMaxWordsPerLine + 1 &&
+      CountBits(starts, words) > kMaxWordsPerLine) {
+    return -1;
   }
-  // Only a word with an upper-case letter can be taken: each is found
-  // from its first one, and the line's other words are never looked at.
+  // Only a word with an upper-case letter can be taken: each is looked at
+  // from its first one, and the line's other words never.
   int found = 0;
-  for (size_t at = NextSet(masks.upper, words, 0); at < line.size();) {
-    const size_t start = LastSetUpTo(starts, at);
-    const size_t end = NextSet(ends, words, at);
-    const size_t length = end - start;
-    // The classes of the first 20 bytes count.
-    const std::uint64_t window =
-        (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
-    const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
-    const std::uint64_t past_first = digits & (digits - 1);
-    const std::string_view word = line.substr(start, length);
-    if (TakesWord(word, at - start < kKeyWidth,
-                  (BitsFrom(masks.lower, start) & window) != 0, digits == 0,
-                  digits != 0 && (past_first & (past_first - 1)) == 0)) {
-      Keep(keywords, found++, start, word.size());
+  for (size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = firsts[w]; bits != 0; bits &= bits - 1) {
+      const size_t at = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+      // Its first upper-case letter must be among its first 20 bytes.
+      const auto before =
+          static_cast<size_t>(std::countl_zero(BitsUpTo(starts, at)));
+      if (before >= kKeyWidth) continue;
+      const size_t start = at - before;
+      const std::uint64_t ends_on = BitsFrom(ends, at);
+      const size_t end =
+          ends_on != 0 ? at + static_cast<size_t>(std::countr_zero(ends_on))
+                       : NextSet(ends, words, at);
+      const size_t length = end - start;
+      // The classes of the first 20 bytes count.
+      const std::uint64_t window =
+          (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
+      const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
+      const std::uint64_t past_first = digits & (digits - 1);
+      const bool lower = (BitsFrom(masks.lower, start) & window) != 0;
+      const bool callsign = !lower & (digits != 0) &
+                            ((past_first & (past_first - 1)) == 0) &
+                            (length > 3);
+      // Kept in any case and counted when taken: whether a word is taken
+      // is guessed too badly for a branch to pay.
+      Keep(keywords, found, start, length);
+      found += callsign | IsSpecialWithoutBranch(line.substr(start, length));
     }
-    at = NextSet(masks.upper, words, end);
   }
   return found;
 }

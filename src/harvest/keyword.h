@@ -43,11 +43,37 @@ struct KeywordSpans {
 int FindKeywords(std::string_view line, KeywordSpans& keywords);
 
 namespace keyword_scan {
+// The classes of a line's bytes as bit masks, bit i for byte i.
+constexpr size_t kMaskWords = 4;  // 255 bytes and the one past them
+// One more word, always clear, so that the bits from any place on can be
+// taken from two words.
+using LineMask = std::array<std::uint64_t, kMaskWords + 1>;
+struct LineMasks {
+  LineMask delimiter;  // set past the line's end too
+  LineMask upper;
+  LineMask lower;
+  LineMask digit;
+};
+
+// Two ways to fill `masks` for `line` (at most 255 bytes), giving the same
+// bits: a table look-up per byte on any machine, and 16 bytes a step where
+// the target has SSE2. Each returns how many words hold the line and the
+// delimiter past it, and writes those and the clear one after them.
+using ClassifyLine = size_t (*)(std::string_view line, LineMasks& masks);
+size_t ClassifyLineByTable(std::string_view line, LineMasks& masks);
+#if defined(__SSE2__)
+size_t ClassifyLineBySse2(std::string_view line, LineMasks& masks);
+constexpr ClassifyLine kClassifyLine = ClassifyLineBySse2;
+#else
+constexpr ClassifyLine kClassifyLine = ClassifyLineByTable;
+#endif
+
 // FindKeywords's two ways, each giving its answers: byte by byte, and on
-// bit masks of the line's classes, which leaves to the first a line of
-// more than 39 words (returning -1).
+// bit masks of the line's classes (filled by `classify`), which leaves to
+// the first a line of more than 39 words (returning -1).
 int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords);
-int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords);
+int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
+                        ClassifyLine classify = kClassifyLine);
 }  // namespace keyword_scan
 
 // Calls `keyword(word)` for each of them: the harvest's inner loop.

@@ -112,7 +112,23 @@ size_t CountWords(std::string_view line) {
   return count;
 }
 
-// ForEachKeyword and both of its ways against SplitWords and IsKeyword.
+// The classifications this build has: the table on every target, SSE2
+// where the target has it.
+struct Classifier {
+  const char* name;
+  keyword_scan::ClassifyLine classify;
+};
+const std::vector<Classifier>& Classifiers() {
+  static const std::vector<Classifier> classifiers = {
+    {"table", keyword_scan::ClassifyLineByTable},
+#if defined(__SSE2__)
+    {"SSE2", keyword_scan::ClassifyLineBySse2},
+#endif
+  };
+  return classifiers;
+}
+
+// ForEachKeyword and all of its ways against SplitWords and IsKeyword.
 ::testing::AssertionResult FindsTheKeywords(const std::string& line) {
   Words expected;
   for (const ShortString& word : SplitWords(line)) {
@@ -131,20 +147,127 @@ size_t CountWords(std::string_view line) {
     return words;
   };
   const Words byte_by_byte = way(keyword_scan::FindKeywordsByteByByte);
-  KeywordSpans unused;
+  bool agree = found == expected && byte_by_byte == expected;
+  std::string by_masks;
   const bool too_many = CountWords(line) > kMaxWordsPerLine;
-  const bool left = keyword_scan::FindKeywordsByMasks(line, unused) < 0;
-  const Words by_masks = way(keyword_scan::FindKeywordsByMasks);
-  if (found != expected || byte_by_byte != expected || left != too_many ||
-      (!left && by_masks != expected)) {
+  for (const Classifier& c : Classifiers()) {
+    const auto find = [&](std::string_view l, KeywordSpans& spans) {
+      return keyword_scan::FindKeywordsByMasks(l, spans, c.classify);
+    };
+    KeywordSpans unused;
+    const bool left = find(line, unused) < 0;
+    const Words words = way(find);
+    agree = agree && left == too_many && (left || words == expected);
+    by_masks += std::string(", by masks and ") + c.name + " " +
+                (left ? "left" : ::testing::PrintToString(words));
+  }
+  if (!agree) {
     return ::testing::AssertionFailure()
            << ::testing::PrintToString(line) << ": expected "
            << ::testing::PrintToString(expected) << ", found "
            << ::testing::PrintToString(found) << ", byte by byte "
-           << ::testing::PrintToString(byte_by_byte) << ", by masks "
-           << (left ? "left" : ::testing::PrintToString(by_masks));
+           << ::testing::PrintToString(byte_by_byte) << by_masks;
   }
   return ::testing::AssertionSuccess();
+}
+
+// Lines with every byte value at every place, and of every length from 0
+// to 255 (and past it) of bytes drawn from all 256 values and from those
+// at the edges of the classes, where a range compare goes wrong.
+std::vector<std::string> EveryByteAndLength() {
+  std::vector<std::string> lines;
+  for (int first = 0; first < 256; ++first) {
+    std::string line(255, ' ');
+    for (size_t i = 0; i < line.size(); ++i) {
+      line[i] = static_cast<char>((first + static_cast<int>(i)) % 256);
+    }
+    lines.push_back(line);
+  }
+  const std::string edges = std::string(1, '\0') +
+                            "\x1F !\"#&'()*+,-/09:;?@AZ[\\]^_`az{\x7F\x80"
+                            "\x9F\xA0\xC1\xDA\xE1\xFA\xFF";
+  std::mt19937 random(5);
+  for (size_t length = 0; length <= 260; ++length) {
+    for (int n = 0; n < 8; ++n) {
+      std::string any(length, ' '), edge(length, ' ');
+      for (char& c : any) c = static_cast<char>(random() % 256);
+      for (char& c : edge) c = edges[random() % edges.size()];
+      lines.push_back(any);
+      lines.push_back(edge);
+    }
+  }
+  return lines;
+}
+
+TEST(ClassifyLine, GivesEachByteItsClassesOnEveryWay) {
+  for (const Classifier& c : Classifiers()) {
+    for (const std::string& whole : EveryByteAndLength()) {
+      const std::string_view line = std::string_view(whole).substr(0, 255);
+      keyword_scan::LineMasks masks;
+      const size_t words = c.classify(line, masks);
+      ASSERT_EQ(words, line.size() / 64 + 1) << c.name;
+      // Bit by bit from the classes' definitions: past the line's end
+      // delimiters to the end of its last word, then a clear word.
+      for (size_t i = 0; i < 64 * (words + 1); ++i) {
+        const unsigned char b =
+            i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+        const bool in = i < line.size();
+        const bool delimiter =
+            in ? WordDelimiters.find(static_cast<char>(b)) != std::string::npos
+               : i < 64 * words;
+        const auto bit = [&](const keyword_scan::LineMask& mask) {
+          return (mask[i / 64] >> (i % 64) & 1) != 0;
+        };
+        ASSERT_EQ(bit(masks.delimiter), delimiter)
+            << c.name << " byte " << i << " of "
+            << ::testing::PrintToString(whole);
+        ASSERT_EQ(bit(masks.upper), in && b >= 'A' && b <= 'Z')
+            << c.name << " byte " << i << " of "
+            << ::testing::PrintToString(whole);
+        ASSERT_EQ(bit(masks.lower), in && b >= 'a' && b <= 'z')
+            << c.name << " byte " << i << " of "
+            << ::testing::PrintToString(whole);
+        ASSERT_EQ(bit(masks.digit), in && b >= '0' && b <= '9')
+            << c.name << " byte " << i << " of "
+            << ::testing::PrintToString(whole);
+      }
+    }
+  }
+}
+
+TEST(ForEachKeyword, AgreesWithSplitAndTestOnEveryByteAndLength) {
+  for (const std::string& line : EveryByteAndLength()) {
+    ASSERT_TRUE(FindsTheKeywords(line));
+  }
+}
+
+TEST(ForEachKeyword, AgreesWithSplitAndTestNearTheWordLimit) {
+  // 37 to 42 words, a keyword as the 39th and the 40th, from below the 79
+  // bytes that 40 words need at least to past the 255 taken, with
+  // delimiters before, between and after them; and 128 words, the most
+  // that 255 bytes hold.
+  const std::vector<std::string> fillers = {"x", "Q", "Q1AB", "ab1"};
+  const std::vector<std::string> gaps = {" ", ",", " ,", "  -"};
+  const std::vector<std::string> ends = {"", " ", ".."};
+  std::vector<std::string> lines;
+  for (int count = 37; count <= 42; ++count) {
+    for (const std::string& filler : fillers) {
+      for (const std::string& gap : gaps) {
+        for (const std::string& end : ends) {
+          std::string line = end;
+          for (int i = 0; i < count; ++i) {
+            if (i > 0) line += gap;
+            line += i == 38 ? "Q1CD" : i == 39 ? "Q2CD" : filler;
+          }
+          lines.push_back(line + end);
+        }
+      }
+    }
+  }
+  std::string most;
+  for (int i = 0; i < 128; ++i) most += i == 0 ? "Q" : " Q";
+  lines.push_back(most);
+  for (const std::string& line : lines) ASSERT_TRUE(FindsTheKeywords(line));
 }
 
 TEST(SplitWords, FindsWordsAndKeywords) {
