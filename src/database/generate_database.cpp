@@ -2,7 +2,9 @@
 
 #include <deque>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "database/format.h"
 #include "database/index_record.h"
@@ -101,6 +103,15 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
   ReferenceLookahead references(sorted, store);
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
+  // Made once per file. Every index past the table names the empty
+  // entry, as 0 does.
+  std::vector<std::optional<Footer>> footers(kFileTableSize + 1);
+  const auto footer_of = [&](std::uint16_t index) -> const Footer& {
+    const int slot = index <= kFileTableSize ? index : 0;
+    std::optional<Footer>& footer = footers[static_cast<size_t>(slot)];
+    if (!footer) footer = MakeFooter(file_table.Entry(slot));
+    return *footer;
+  };
   while (const SortedFields* next = references.Next()) {
     const SortedFields& reference = *next;
     if (first || reference.keyword != previous.view()) {
@@ -114,7 +125,7 @@ void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
     }
     store.SeekParagraph(reference.paragraphNo);
     progress.Write(".");
-    store.WriteParagraph(output, file_table.Entry(reference.fileIndex));
+    store.WriteParagraph(output, footer_of(reference.fileIndex));
   }
   output.WriteLine(kRecordEnd);
   progress.WriteLine();

@@ -1,7 +1,6 @@
 #include "database/paragraph_store.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 #include "database/format.h"
@@ -262,8 +261,24 @@ void ParagraphStore::WriteSlowParagraph(dos::DosTextWriter& output) {
                     [&](std::string_view line) { output.WriteLine(line); });
 }
 
+Footer MakeFooter(std::string_view file_name) {
+  Footer footer;
+  footer.name = file_name;
+  for (const std::string_view piece :
+       {kFooterIndent, kFooterOpen, file_name, kFooterClose, kLineEnd,
+        kParagraphEnd, kLineEnd}) {
+    footer.bytes += piece;
+  }
+  return footer;
+}
+
 void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
                                     std::string_view file_name) {
+  WriteParagraph(output, MakeFooter(file_name));
+}
+
+void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
+                                    const Footer& footer) {
   if (slow_mode_) {
     WriteSlowParagraph(output);
   } else if (current_ <= paragraphs_.size()) {
@@ -272,32 +287,16 @@ void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
     // the output is closed.
     output.WriteKeptLines(loaded_.substr(span.begin, span.end - span.begin));
   }
-  WriteFooter(output, file_name);
+  WriteFooter(output, footer);
 }
 
 void ParagraphStore::WriteFooter(dos::DosTextWriter& output,
-                                 std::string_view file_name) {
+                                 const Footer& footer) {
   // Its seven pieces in one write, unless a flush falls among them.
-  constexpr size_t kMostName = 64;
-  if (file_name.size() <= kMostName) {
-    char footer[kFooterIndent.size() + kFooterOpen.size() + kMostName +
-                kFooterClose.size() + kParagraphEnd.size() +
-                2 * kLineEnd.size()];
-    char* end = footer;
-    for (const std::string_view piece :
-         {kFooterIndent, kFooterOpen, file_name, kFooterClose, kLineEnd,
-          kParagraphEnd, kLineEnd}) {
-      if (!piece.empty()) std::memcpy(end, piece.data(), piece.size());
-      end += piece.size();
-    }
-    if (output.WriteAtOnce(
-            std::string_view(footer, static_cast<size_t>(end - footer)))) {
-      return;
-    }
-  }
+  if (output.WriteAtOnce(footer.bytes)) return;
   output.Write(kFooterIndent);
   output.Write(kFooterOpen);
-  output.Write(file_name);
+  output.Write(footer.name);
   output.WriteLine(kFooterClose);
   output.WriteLine(kParagraphEnd);
 }

@@ -18,6 +18,14 @@
 
 namespace korvada {
 
+// What follows each paragraph written for a file: the indent, the file's
+// name in brackets and "--", each line ended by CR LF, as one piece.
+struct Footer {
+  std::string bytes;
+  std::string_view name;  // kept by the caller
+};
+Footer MakeFooter(std::string_view file_name);
+
 // The paragraphs of KORVADA.TXT, numbered from 1; each ends with its closing
 // blank line. Fast mode holds the text in memory and finds a paragraph by
 // index; slow mode keeps only where each paragraph starts in the file, found
@@ -52,6 +60,9 @@ class ParagraphStore {
   // Writes the current paragraph without its closing blank line, the footer
   // naming `file_name` and "--".
   void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
+  // The same with the footer made beforehand, as a run makes it once per
+  // file.
+  void WriteParagraph(dos::DosTextWriter& output, const Footer& footer);
   // Names, in order, the paragraphs that coming WriteParagraph calls will
   // write, so that slow mode can read them ahead on other threads (and
   // fast mode have their places at hand). A write of a paragraph not
@@ -80,7 +91,7 @@ class ParagraphStore {
   // Slow mode: where paragraph `n` starts and how many bytes it spans.
   std::pair<std::uint64_t, std::uint64_t> SlowParagraphRange(std::uint32_t n);
   void WriteSlowParagraph(dos::DosTextWriter& output);
-  void WriteFooter(dos::DosTextWriter& output, std::string_view file_name);
+  void WriteFooter(dos::DosTextWriter& output, const Footer& footer);
 
   const RunSettings& settings_;
   const Progress progress_;

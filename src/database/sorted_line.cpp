@@ -23,43 +23,46 @@ std::uint32_t ParagraphNumberOrOne(std::string_view text) {
   return NumberOrOne(text);
 }
 
-// A field of 1 to 9 decimal digits: what ParseNumber gives for it, at once.
-std::optional<std::uint32_t> PlainNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+// The digits of a plain number field, 1 to 9 of them, from `at` up to a
+// space or `end`: what ParseNumber gives for it, at once. False for a
+// field of any other shape.
+bool ReadPlainNumber(const char*& at, const char* end, std::uint32_t& value) {
+  const char* const start = at;
+  value = 0;
+  for (; at != end && *at != ' '; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit > 9) return false;
+    value = value * 10 + digit;
   }
-  return value;
+  return at != start && at - start <= 9;
 }
 
 // The line every run writes: four fields split by single spaces, the
 // numbers plain decimal. Its fields are those the ExtractWord walk finds.
-// A line of any other shape gives nothing and takes the walk.
-std::optional<SortedFields> SplitPlainLine(std::string_view line) {
-  if (line.size() > ShortString::kMaxCapacity) return std::nullopt;
-  // One pass over the short line: a search per field cost more.
-  size_t ends[3];
-  size_t found = 0;
-  for (size_t i = 0; i < line.size() && found < 3; ++i) {
-    if (line[i] == ' ') ends[found++] = i;
-  }
-  if (found < 3 || ends[0] == 0 || ends[1] == ends[0] + 1 ||
-      ends[2] == ends[1] + 1) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint32_t> file_index =
-      PlainNumber(line.substr(ends[1] + 1, ends[2] - ends[1] - 1));
-  const std::optional<std::uint32_t> paragraph_no =
-      PlainNumber(line.substr(ends[2] + 1));
-  if (!file_index || !paragraph_no) return std::nullopt;
-  SortedFields fields;
-  fields.keyword = line.substr(0, ends[0]);
-  fields.dateCode = line.substr(ends[0] + 1, ends[1] - ends[0] - 1);
-  fields.fileIndex = static_cast<std::uint16_t>(*file_index & 0xFFFF);
-  fields.paragraphNo = *paragraph_no;
-  return fields;
+// A line of any other shape gives false and takes the walk. One pass over
+// the short line: a search per field cost more, and so did an optional.
+bool SplitPlainLine(std::string_view line, SortedFields& fields) {
+  if (line.size() > ShortString::kMaxCapacity) return false;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* at = begin;
+  while (at != end && *at != ' ') ++at;
+  if (at == begin || at == end) return false;
+  const char* const date = ++at;
+  while (at != end && *at != ' ') ++at;
+  if (at == date || at == end) return false;
+  fields.keyword =
+      std::string_view(begin, static_cast<size_t>(date - 1 - begin));
+  fields.dateCode = std::string_view(date, static_cast<size_t>(at - date));
+  std::uint32_t file_index;
+  std::uint32_t paragraph_no;
+  ++at;
+  if (!ReadPlainNumber(at, end, file_index) || at == end) return false;
+  ++at;
+  if (!ReadPlainNumber(at, end, paragraph_no) || at != end) return false;
+  fields.fileIndex = static_cast<std::uint16_t>(file_index & 0xFFFF);
+  fields.paragraphNo = paragraph_no;
+  return true;
 }
 
 }  // namespace
@@ -67,10 +70,9 @@ std::optional<SortedFields> SplitPlainLine(std::string_view line) {
 SortedFields SplitSortedLine(std::string_view line) {
   // Split twice per reference: the usual shape at once, the rest by the
   // walk, on views into the line.
-  if (const std::optional<SortedFields> plain = SplitPlainLine(line)) {
-    return *plain;
-  }
   SortedFields fields;
+  if (SplitPlainLine(line, fields)) return fields;
+  fields = SortedFields();
   std::uint8_t pos = 1;
   fields.keyword = ExtractWord(line, " ", pos);
   fields.dateCode = ExtractWord(line, " ", pos);
