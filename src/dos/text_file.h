@@ -58,6 +58,8 @@ class DosTextReader {
   // reads: every later seek and line is served from there, without a host
   // call. A later growth of the file is not seen.
   void HoldWhole();
+  // After HoldWhole: the bytes held.
+  std::string_view Held() const { return {buffer_.get(), buffer_end_}; }
   // Ends the run with a read error when the file is now shorter than when
   // it was opened: a mapping of it then read zeros, or nothing at all.
   void CheckNotShortened() const;

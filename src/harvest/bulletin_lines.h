@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dos/line_stops.h"
 #include "dos/text_file.h"
 #include "harvest/keyword.h"
 #include "text/string_ops.h"
@@ -35,6 +38,48 @@ bool ReadBulletinLines(dos::DosTextReader& source, std::string& text,
   do {
     if (!read_one(false)) return false;
   } while (!source.AtEnd());
+  return true;
+}
+
+// ReadBulletinLines for a bulletin read whole into `held`, when that is
+// plain: two lines at least and `most_lines` at most, each of at most 80
+// bytes and ended by CR LF (the last one may end with the file), with no
+// other CR, LF or Ctrl-Z. Its bytes are then the text as they are, copied
+// into `text` at once, and `line` and
+// `keyword` are called as ReadBulletinLines calls them. False, with
+// nothing done, when `held` is not plain.
+template <typename Line, typename Keyword>
+bool ReadPlainBulletinLines(std::string_view held, std::string& text,
+                            size_t most_lines, Line line, Keyword keyword) {
+  const char* const begin = held.data();
+  const char* const end = begin + held.size();
+  // Where each line ends, before its CR LF.
+  thread_local std::vector<std::uint32_t> ends;
+  ends.clear();
+  for (const char* at = begin; at != end;) {
+    const char* stop = dos::FindLineStop(at, end);
+    // The last line may go without its CR LF: the text gets one.
+    const bool ended =
+        stop == end || (end - stop >= 2 && stop[0] == '\r' && stop[1] == '\n');
+    if (!ended || static_cast<size_t>(stop - at) > kBulletinLineWidth ||
+        ends.size() == most_lines) {
+      return false;
+    }
+    ends.push_back(static_cast<std::uint32_t>(stop - begin));
+    at = stop == end ? end : stop + 2;
+  }
+  if (ends.size() < 2) return false;
+  const size_t base = text.size();
+  text.append(held);
+  if (ends.back() == held.size()) text += "\r\n";
+  const std::string_view copy = std::string_view(text).substr(base);
+  size_t start = 0;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const std::string_view one = copy.substr(start, ends[i] - start);
+    line(IsBlank(one), base + ends[i]);
+    if (i > 0) ForEachKeyword(one, keyword);
+    start = ends[i] + 2;
+  }
   return true;
 }
 

@@ -18,21 +18,32 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
       return harvest;
     }
     harvest.text.reserve(static_cast<size_t>(source.Size()) + 2);
-    harvest.complete = ReadBulletinLines(
-        source, harvest.text,
-        [&] { return harvest.lines.size() < rules.line_limit; },
-        [&](bool blank) {
-          harvest.lines.push_back(FileHarvest::Line{
-              static_cast<std::uint32_t>(harvest.keywords.size()),
-              static_cast<std::uint32_t>(harvest.text.size() + 2), blank});
-        },
-        [&](std::string_view word) {
-          harvest.keywords.push_back(FileHarvest::Word{
-              static_cast<std::uint32_t>(word.data() - harvest.text.data()),
-              static_cast<std::uint32_t>(word.size())});
-          harvest.lines.back().keywords_end =
-              static_cast<std::uint32_t>(harvest.keywords.size());
-        });
+    const auto add_line = [&](bool blank, size_t line_end) {
+      harvest.lines.push_back(
+          FileHarvest::Line{static_cast<std::uint32_t>(harvest.keywords.size()),
+                            static_cast<std::uint32_t>(line_end + 2), blank});
+    };
+    const auto add_keyword = [&](std::string_view word) {
+      harvest.keywords.push_back(FileHarvest::Word{
+          static_cast<std::uint32_t>(word.data() - harvest.text.data()),
+          static_cast<std::uint32_t>(word.size())});
+      harvest.lines.back().keywords_end =
+          static_cast<std::uint32_t>(harvest.keywords.size());
+    };
+    // A file read ahead is small: read whole, a plain one is its own text,
+    // with no line copied on its own.
+    if (rules.ahead) {
+      source.HoldWhole();
+      harvest.complete = ReadPlainBulletinLines(
+          source.Held(), harvest.text, rules.line_limit, add_line, add_keyword);
+    }
+    if (!harvest.complete) {
+      harvest.complete = ReadBulletinLines(
+          source, harvest.text,
+          [&] { return harvest.lines.size() < rules.line_limit; },
+          [&](bool blank) { add_line(blank, harvest.text.size()); },
+          add_keyword);
+    }
     if (!harvest.complete) {
       // Stopped at the limit: the next line's charge cannot be paid.
       harvest.error = std::make_exception_ptr(

@@ -1,0 +1,63 @@
+#include "harvest/file_harvest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace korvada {
+namespace {
+
+using testing::ScopedTempDir;
+using testing::WriteFile;
+
+// What a harvest holds, lines and keywords as plain values.
+std::string Describe(const FileHarvest& harvest) {
+  std::string text = harvest.text + "|";
+  for (const FileHarvest::Line& line : harvest.lines) {
+    text += std::to_string(line.end) + (line.blank ? "b" : "") + "," +
+            std::to_string(line.keywords_end) + " ";
+  }
+  text += "|";
+  for (size_t i = 0; i < harvest.keywords.size(); ++i) {
+    text += std::string(harvest.Keyword(i)) + " ";
+  }
+  return text + (harvest.complete ? "complete" : "stopped");
+}
+
+TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLine) {
+  // Read ahead, a plain file is taken whole; any other, or one past the
+  // line limit, line by line. Either way the harvest is the one the line
+  // by line reading gives.
+  const std::string eighty(80, 'x');
+  const std::vector<std::string> bulletins = {
+      "T Q9ZZ\r\nQ1AB and Q2CD\r\n\r\nQSL DXCC\r\n",
+      "T\r\nQ1AB last line unended",
+      "T\r\n \t\r\nQ1AB\r\n\r\n\r\n",
+      "T\r\n" + eighty + "\r\nQ1AB " + eighty + "\r\n",
+      "T\r\n" + eighty + "y Q1AB\r\nQ2CD\r\n",  // a line past 80
+      "T only\r\n",
+      "",
+      "T\nQ1AB\n",
+      "T\r\nQ1AB\rQ2CD\r\n",
+      "T\r\nQ1AB\x1AQ2CD\r\n",
+      "T\r\nQ1AB\r\n\x1A",
+      "T\r\nQ1AB\r\r\n",
+      "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",  // past a limit of 5 lines
+  };
+  for (const std::string& bulletin : bulletins) {
+    for (const size_t limit : {size_t{5}, size_t{1000}}) {
+      ScopedTempDir dir;
+      WriteFile("B.TXT", bulletin);
+      const FileHarvest whole = HarvestFile("B.TXT", {limit, true, 1 << 20});
+      const FileHarvest by_line = HarvestFile("B.TXT", {limit, false, 0});
+      EXPECT_EQ(Describe(whole), Describe(by_line))
+          << ::testing::PrintToString(bulletin) << " limit " << limit;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvada
