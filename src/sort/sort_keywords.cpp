@@ -299,7 +299,9 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
     }
   }
   progress.WriteLine("Writing sorted keywords...");
-  keys.WriteSorted([&](std::string_view key) { sorted.WriteLine(key); });
+  keys.WriteSorted([&](std::string_view key) {
+    if (!sorted.WriteAtOnce(key, "\r\n")) sorted.WriteLine(key);
+  });
   references.CheckNotShortened();  // the keys lay in its mapping
   references.Close();
   sorted.Close();
