@@ -77,9 +77,12 @@ constexpr std::uint32_t FirstFourBytes(std::string_view word) {
 // no branch.
 bool IsSpecialWithoutBranch(std::string_view word) {
   const std::uint32_t bytes = FirstFourBytes(word);
-  return ((word.size() == 3) & (bytes == FirstFourBytes("QSL"))) |
-         ((word.size() == 4) & ((bytes == FirstFourBytes("DXCC")) |
-                                (bytes == FirstFourBytes("DXAC"))));
+  const unsigned three = word.size() == 3;
+  const unsigned four = word.size() == 4;
+  const unsigned qsl = bytes == FirstFourBytes("QSL");
+  const unsigned dxcc = bytes == FirstFourBytes("DXCC");
+  const unsigned dxac = bytes == FirstFourBytes("DXAC");
+  return ((three & qsl) | (four & (dxcc | dxac))) != 0;
 }
 
 void Keep(KeywordSpans& keywords, int i, size_t start, size_t length) {
