@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/text_file.h"
+#include "dos/usable_cpus.h"
 #include "text/short_string.h"
 #include "work/memory_guard.h"
 #include "work/progress.h"
@@ -189,6 +190,8 @@ void SortRanges(std::vector<KeyRange> waiting, std::string_view text,
 constexpr size_t kSortJobs = 4;
 // Fewer keys sort as fast on one thread.
 constexpr size_t kParallelFrom = 32 * 1024;
+// The sorted lines are made in at most this many pieces at once.
+constexpr size_t kMostWriteJobs = 8;
 
 // Calls `job(i)` for i = 0 .. count - 1 at once, one of them on this
 // thread, and returns when all are done. The jobs are independent: those
@@ -204,6 +207,37 @@ void RunAtOnce(size_t count, Job job) {
 }
 
 }  // namespace
+
+void SortKeyArray::WriteSortedLines(
+    size_t jobs, const std::function<void(std::string_view)>& write_lines) {
+  SortKeys();
+  // Equal keys lie side by side: a key is left out where it repeats the
+  // one before it, which is what the last one written was, so the pieces
+  // need nothing of each other.
+  const size_t count = keys_.size();
+  std::vector<std::string> pieces(jobs);
+  RunAtOnce(jobs, [&](size_t job) {
+    const size_t begin = count * job / jobs;
+    const size_t end = count * (job + 1) / jobs;
+    std::string& lines = pieces[job];
+    size_t bytes = 0;
+    for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
+    lines.reserve(bytes);
+    constexpr size_t kAhead = 8;
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kAhead < end) {
+        __builtin_prefetch(Text().data() + keys_[i + kAhead].offset);
+      }
+      if (i > 0 && RepeatsTheOneBefore(i)) continue;
+      lines += View(keys_[i]);
+      lines += "\r\n";
+    }
+  });
+  for (std::string& lines : pieces) {
+    write_lines(lines);
+    std::string().swap(lines);
+  }
+}
 
 void SortKeyArray::Reserve(std::uint64_t file_bytes) {
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(
@@ -299,9 +333,18 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
     }
   }
   progress.WriteLine("Writing sorted keywords...");
-  keys.WriteSorted([&](std::string_view key) {
-    if (!sorted.WriteAtOnce(key, "\r\n")) sorted.WriteLine(key);
-  });
+  // Where CPUs are there for it, the lines are made on several at once; on
+  // one, each key goes to the writer as it comes.
+  const size_t jobs = static_cast<size_t>(
+      std::clamp(dos::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
+  if (jobs > 1 && keys.size() >= kParallelFrom) {
+    keys.WriteSortedLines(
+        jobs, [&](std::string_view lines) { sorted.WriteLines(lines); });
+  } else {
+    keys.WriteSorted([&](std::string_view key) {
+      if (!sorted.WriteAtOnce(key, "\r\n")) sorted.WriteLine(key);
+    });
+  }
   references.CheckNotShortened();  // the keys lay in its mapping
   references.Close();
   sorted.Close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ class SortKeyArray {
   // Calls `write` with every distinct key in ascending order.
   template <typename Write>
   void WriteSorted(Write write);
+  // The same keys as lines ended by CR LF, made in `jobs` pieces at once
+  // and handed to `write_lines` in order.
+  void WriteSortedLines(
+      size_t jobs, const std::function<void(std::string_view)>& write_lines);
   size_t size() const { return keys_.size(); }
 
  private:
@@ -55,6 +60,13 @@ class SortKeyArray {
     return Text().substr(key.offset, key.length);
   }
   void SortKeys();
+  // Key i is the one before it again.
+  bool RepeatsTheOneBefore(size_t i) const {
+    const KeySlice& key = keys_[i];
+    const KeySlice& before = keys_[i - 1];
+    return key.prefix == before.prefix && key.next == before.next &&
+           key.length == before.length && View(key) == View(before);
+  }
 
   WorkMemory& memory_;
   const std::string_view in_place_;

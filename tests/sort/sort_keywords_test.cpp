@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -209,6 +210,38 @@ TEST(SortKeywords, AgreesWithAByteOrderedSetWhereLinesShareLongBeginnings) {
       EXPECT_EQ(SortedFrom(input), ByteOrderedSet(c.lines))
           << c.what << (input == lf_only ? ", LF" : ", CR LF");
     }
+  }
+}
+
+TEST(SortKeyArray, WritesTheSameLinesInAnyNumberOfPieces) {
+  // Runs of equal keys of every length, so that pieces begin and end
+  // inside them, and a piece may hold only repeats.
+  std::mt19937 random(17);
+  std::string text;
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (int n = 0; n < 40000; ++n) {
+    const std::string key =
+        "K" + std::to_string(random() % 300) + std::string(random() % 3, 'x');
+    spans.emplace_back(text.size(), key.size());
+    text += key;
+  }
+  const std::string_view view = text;
+  std::string one_by_one;
+  {
+    WorkMemory memory(1 << 24);
+    SortKeyArray keys(memory, text);
+    for (const auto& [at, size] : spans) keys.InsertKey(view.substr(at, size));
+    keys.WriteSorted(
+        [&](std::string_view key) { one_by_one += std::string(key) + "\r\n"; });
+  }
+  for (const size_t jobs : {1, 2, 3, 7, 8}) {
+    WorkMemory memory(1 << 24);
+    SortKeyArray keys(memory, text);
+    for (const auto& [at, size] : spans) keys.InsertKey(view.substr(at, size));
+    std::string in_pieces;
+    keys.WriteSortedLines(jobs,
+                          [&](std::string_view lines) { in_pieces += lines; });
+    EXPECT_TRUE(in_pieces == one_by_one) << jobs << " pieces";
   }
 }
 
