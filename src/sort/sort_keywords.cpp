@@ -264,7 +264,8 @@ void SortKeyArray::InsertKey(std::string_view key) {
 void SortKeyArray::SortKeys() {
   const std::string_view text = Text();
   const KeyRange all{keys_.data(), keys_.data() + keys_.size(), 0};
-  if (all.size() < kParallelFrom) {
+  // Fewer keys, or one CPU, sort as fast on one thread.
+  if (all.size() < kParallelFrom || dos::UsableCpus() == 1) {
     SortRanges({all}, text, 0);
     return;
   }
