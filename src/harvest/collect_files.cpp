@@ -68,8 +68,8 @@ void CountParagraph(CollectionState& state, bool blank) {
   if (blank) ++state.ParagraphNo;
 }
 
-// Follows a line of the file's text that ends at `end` in it, CR LF
-// included, and the line before it at `start`.
+// Follows the line at [start, end) of the file's text, its CR LF
+// included, into the layout of KORVADA.TXT.
 void FollowLine(CollectionState& state, size_t start, size_t end, bool blank) {
   if (state.layout == nullptr) return;
   state.layout->AddLine(state.text_written + start, state.text_written + end,
