@@ -211,8 +211,7 @@ void RunAtOnce(size_t count, Job job) {
 void SortKeyArray::WriteSortedLines(
     size_t jobs, const std::function<void(std::string_view)>& write_lines) {
   SortKeys();
-  // Equal keys lie side by side: a key is left out where it repeats the
-  // one before it, which is what the last one written was, so the pieces
+  // A key is left out where it repeats the one before it, so the pieces
   // need nothing of each other.
   const size_t count = keys_.size();
   std::vector<std::string> pieces(jobs);
@@ -223,15 +222,10 @@ void SortKeyArray::WriteSortedLines(
     size_t bytes = 0;
     for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
     lines.reserve(bytes);
-    constexpr size_t kAhead = 8;
-    for (size_t i = begin; i < end; ++i) {
-      if (i + kAhead < end) {
-        __builtin_prefetch(Text().data() + keys_[i + kAhead].offset);
-      }
-      if (i > 0 && RepeatsTheOneBefore(i)) continue;
-      lines += View(keys_[i]);
+    WriteDistinct(begin, end, [&](std::string_view key) {
+      lines += key;
       lines += "\r\n";
-    }
+    });
   });
   for (std::string& lines : pieces) {
     write_lines(lines);

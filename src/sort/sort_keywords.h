@@ -60,6 +60,10 @@ class SortKeyArray {
     return Text().substr(key.offset, key.length);
   }
   void SortKeys();
+  // Calls `write` with keys `begin` to `end` of the sorted array, each
+  // that does not repeat the one before it.
+  template <typename Write>
+  void WriteDistinct(size_t begin, size_t end, Write write) const;
   // Key i is the one before it again.
   bool RepeatsTheOneBefore(size_t i) const {
     const KeySlice& key = keys_[i];
@@ -77,23 +81,22 @@ class SortKeyArray {
 template <typename Write>
 void SortKeyArray::WriteSorted(Write write) {
   SortKeys();
+  WriteDistinct(0, keys_.size(), write);
+}
+
+template <typename Write>
+void SortKeyArray::WriteDistinct(size_t begin, size_t end, Write write) const {
   // Sorted, the keys' bytes lie all over the text: each key is asked for
-  // a few keys before it is written, and a key is told from the last one
-  // by its prefixes and length where they differ, without a look at it.
+  // a few keys before it is written, and a key is told from the one before
+  // it by its prefixes and length where they differ, without a look at it.
+  // Equal keys lie side by side, so the one before is the last written.
   constexpr size_t kAhead = 8;
-  const KeySlice* last = nullptr;
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    if (i + kAhead < keys_.size()) {
+  for (size_t i = begin; i < end; ++i) {
+    if (i + kAhead < end) {
       __builtin_prefetch(Text().data() + keys_[i + kAhead].offset);
     }
-    const KeySlice& key = keys_[i];
-    if (last != nullptr && key.prefix == last->prefix &&
-        key.next == last->next && key.length == last->length &&
-        View(key) == View(*last)) {
-      continue;
-    }
-    write(View(key));
-    last = &key;
+    if (i > 0 && RepeatsTheOneBefore(i)) continue;
+    write(View(keys_[i]));
   }
 }
 
