@@ -19,7 +19,6 @@ import argparse
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -63,8 +62,7 @@ def main():
             files.append(os.path.join(corpus, "KEYWORDS.TXT"))
         print(f"keyword sort, new / old: {args.pairs} paired runs (A B A B), "
               "each the median of its repeats")
-        print(f"{'CPUs':<9}{'corpus':<11}{'old ms':>8}{'new ms':>8}"
-              f"{'new/old':>8}{'old CPU':>9}{'new CPU':>9}{'CPU n/o':>8}")
+        bench.print_ab_header()
         for _, label, choose in bench.cpu_sets(args.cpus):
             cpus = choose()
             runs = {"old": [], "new": []}
@@ -77,16 +75,8 @@ def main():
                 if {x[0] for x in a} != {x[0] for x in b} or len(
                         {x[0] for x in a}) != 1:
                     sys.exit(f"{order}: the builds wrote other keys")
-
-                def median(side, k):
-                    return statistics.median(x[k] for x in side)
-
-                def ratio(k):
-                    return statistics.median(y[k] / x[k] for x, y in zip(a, b))
-                print(f"{label:<9}{order:<11}{median(a, 1):>8.1f}"
-                      f"{median(b, 1):>8.1f}{ratio(1):>8.2f}"
-                      f"{median(a, 2):>9.1f}{median(b, 2):>9.1f}"
-                      f"{ratio(2):>8.2f}")
+                bench.print_ab_row(label, order, [x[1:] for x in a],
+                                   [x[1:] for x in b])
             print(f"  (pinned to CPUs {cpus})")
     finally:
         shutil.rmtree(scratch)

@@ -15,7 +15,6 @@ the same bytes is compare_builds.py's business.
 import argparse
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 
@@ -47,8 +46,7 @@ def main():
             bench.make_corpus(scratch, order)
         print(f"whole runs{' -s' if args.slow else ''}, new / old: "
               f"{args.pairs} paired runs (A B A B)")
-        print(f"{'CPUs':<9}{'corpus':<11}{'old ms':>8}{'new ms':>8}"
-              f"{'new/old':>8}{'old CPU':>9}{'new CPU':>9}{'CPU n/o':>8}")
+        bench.print_ab_header()
         for _, label, choose in bench.cpu_sets(args.cpus):
             cpus = choose()
             for order in ORDERS:
@@ -61,16 +59,7 @@ def main():
                         if status != 0:
                             sys.exit(f"{build} on {order} ended with {status}")
                         side.append((seconds * 1000, cpu * 1000))
-
-                def median(side, k):
-                    return statistics.median(x[k] for x in side)
-
-                def ratio(k):
-                    return statistics.median(y[k] / x[k] for x, y in zip(a, b))
-                print(f"{label:<9}{order:<11}{median(a, 0):>8.1f}"
-                      f"{median(b, 0):>8.1f}{ratio(0):>8.3f}"
-                      f"{median(a, 1):>9.1f}{median(b, 1):>9.1f}"
-                      f"{ratio(1):>8.3f}")
+                bench.print_ab_row(label, order, a, b)
             print(f"  (pinned to CPUs {cpus})")
     finally:
         shutil.rmtree(scratch)

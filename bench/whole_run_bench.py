@@ -329,6 +329,26 @@ def cpu_sets(wanted):
     return sets
 
 
+def print_ab_header():
+    """The column heads of print_ab_row."""
+    print(f"{'CPUs':<9}{'corpus':<11}{'old ms':>8}{'new ms':>8}"
+          f"{'new/old':>8}{'old CPU':>9}{'new CPU':>9}{'CPU n/o':>8}")
+
+
+def print_ab_row(label, corpus, a, b):
+    """One line of a comparison of two builds: `a` and `b` hold the old and
+    the new build's (wall ms, CPU ms) of the same paired runs; the medians
+    of each and the median over the pairs of new / old."""
+    def median(side, k):
+        return statistics.median(x[k] for x in side)
+
+    def ratio(k):
+        return statistics.median(y[k] / x[k] for x, y in zip(a, b))
+    print(f"{label:<9}{corpus:<11}{median(a, 0):>8.1f}{median(b, 0):>8.1f}"
+          f"{ratio(0):>8.3f}{median(a, 1):>9.1f}{median(b, 1):>9.1f}"
+          f"{ratio(1):>8.3f}")
+
+
 def mib(n):
     return n / (1024 * 1024)
 
