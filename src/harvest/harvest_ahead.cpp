@@ -37,7 +37,8 @@ FileHarvest HarvestAhead::Take(size_t i) {
   done_[i].reset();
   taken_ = i + 1;
   lock.unlock();
-  work_ready_.notify_all();
+  // One more file may be read: one worker is enough to read it.
+  work_ready_.notify_one();
   return harvest;
 }
 
