@@ -17,6 +17,10 @@ int Threads() { return std::clamp(UsableCpus(), 1, kMostThreads); }
 // Started and not yet written: enough to keep the writer busy, few enough
 // that little waits in memory.
 constexpr size_t kMostInFlight = 4;
+// Waking a thread costs the waker more than a small write: the writer is
+// woken once two blocks wait for it, and the caller once two may be added.
+constexpr size_t kWakeWriterAt = 2;
+constexpr size_t kWakeCallerAt = kMostInFlight - 2;
 }  // namespace
 
 BackgroundWrite::BackgroundWrite() {
@@ -36,6 +40,7 @@ BackgroundWrite::BackgroundWrite() {
 }
 
 BackgroundWrite::~BackgroundWrite() {
+  to_write_.notify_one();
   {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [&] { return in_flight_.empty(); });
@@ -68,9 +73,10 @@ bool BackgroundWrite::Start(int fd, std::string& buffer,
   keepers.clear();
   const bool ready = block.ready;
   in_flight_.push_back(std::move(block));
+  const bool wake_writer = in_flight_.size() >= kWakeWriterAt;
   lock.unlock();
   if (!ready) to_assemble_.notify_one();
-  to_write_.notify_one();
+  if (wake_writer) to_write_.notify_one();
   return true;
 }
 
@@ -80,6 +86,7 @@ int BackgroundWrite::FailedErrno() {
 }
 
 bool BackgroundWrite::Wait() {
+  to_write_.notify_one();  // a lone block waits to be written
   std::unique_lock<std::mutex> lock(mutex_);
   room_.wait(lock, [&] { return in_flight_.empty(); });
   return !failed_;
@@ -156,7 +163,7 @@ void BackgroundWrite::WriteBlocks() {
     if (spare_.size() < kMostInFlight) spare_.push_back(std::move(block));
     in_flight_.pop_front();
     ++written_;
-    room_.notify_all();
+    if (in_flight_.size() <= kWakeCallerAt || failed_) room_.notify_all();
   }
 }
 

@@ -49,6 +49,26 @@ TEST(WriteBehind, WritesTheSameBytes) {
   }
 }
 
+TEST(WriteBehind, ALoneBufferHandedOverIsWrittenAtCloseAndAtTheEnd) {
+  // One full buffer waits alone: the writing thread is woken for it only
+  // when the writer waits for its writes, at Close or at its end.
+  for (const bool close : {true, false}) {
+    ScopedTempDir dir;
+    std::string expected;
+    {
+      DosTextWriter writer("KORVADA.TXT");
+      writer.WriteBehind();
+      for (int i = 0; expected.size() < 100 * 1024; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        writer.WriteLine(line);
+        expected += line + "\r\n";
+      }
+      if (close) writer.Close();
+    }
+    EXPECT_EQ(ReadFile("KORVADA.TXT"), expected) << close;
+  }
+}
+
 TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
   // Lines longer than any buffer: the first fills one and is handed over;
   // a later one, or Close, finds that it failed.
