@@ -23,7 +23,8 @@ constexpr size_t kWakeWriterAt = 2;
 constexpr size_t kWakeCallerAt = kMostInFlight - 2;
 }  // namespace
 
-BackgroundWrite::BackgroundWrite() {
+BackgroundWrite::BackgroundWrite(std::function<void(std::string_view)> written)
+    : follow_(std::move(written)) {
   const int threads = Threads();
   for (int i = 0; i < threads; ++i) {
     std::thread thread;
@@ -150,9 +151,11 @@ void BackgroundWrite::WriteBlocks() {
     bool written = true;
     int error_number = 0;
     if (!skip) {
-      written = WriteAll(block.fd,
-                         block.kept.empty() ? block.bytes : block.assembled);
+      const std::string_view bytes =
+          block.kept.empty() ? block.bytes : block.assembled;
+      written = WriteAll(block.fd, bytes);
       error_number = errno;
+      if (written && follow_) follow_(bytes);
     }
     block.keepers.clear();  // the bytes they held are written
     lock.lock();

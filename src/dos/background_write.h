@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,8 +23,9 @@ namespace korvada::dos {
 // next thread to wake, longer than the write took.
 class BackgroundWrite {
  public:
-  // Starts its threads; see Running.
-  BackgroundWrite();
+  // Starts its threads; see Running. Given `written`, hands it each
+  // buffer's bytes once they are written, in order, on the writing thread.
+  explicit BackgroundWrite(std::function<void(std::string_view)> written = {});
   // Waits for the writes under way; never raises.
   ~BackgroundWrite();
   BackgroundWrite(const BackgroundWrite&) = delete;
@@ -60,6 +63,7 @@ class BackgroundWrite {
   void AssembleBlocks();
   void WriteBlocks();
 
+  const std::function<void(std::string_view)> follow_;
   std::mutex mutex_;
   std::condition_variable room_;  // for Start and Wait
   std::condition_variable to_assemble_;

@@ -320,7 +320,7 @@ DosTextWriter::~DosTextWriter() {
 
 void DosTextWriter::WriteBehind() {
   if (behind_) return;
-  behind_ = std::make_unique<BackgroundWrite>();
+  behind_ = std::make_unique<BackgroundWrite>(follow_);
   // Without threads the buffers are written as they fill, as before.
   if (!behind_->Running()) behind_.reset();
 }
@@ -351,8 +351,10 @@ void DosTextWriter::FlushBuffer() {
   }
   std::string assembled;
   if (!kept_.empty()) Assemble(buffer_, kept_, assembled);
-  const bool written = WriteAll(fd_, kept_.empty() ? buffer_ : assembled);
+  const std::string_view bytes = kept_.empty() ? buffer_ : assembled;
+  const bool written = WriteAll(fd_, bytes);
   const int error_number = errno;
+  if (written && follow_ && !bytes.empty()) follow_(bytes);
   DropBuffer();
   if (!written) RaiseWriteError(name_, error_number);
 }

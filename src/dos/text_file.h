@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,13 @@ class DosTextWriter {
   // buffer or at Close, a few buffers late: for runs that show nothing
   // meanwhile.
   void WriteBehind();
+  // From now on each piece of the file is handed to `written` once it is
+  // written, in the file's order, on the thread that wrote it: to follow
+  // the file without reading it back. Set before WriteBehind; `written`
+  // must not raise.
+  void FollowWrites(std::function<void(std::string_view)> written) {
+    follow_ = std::move(written);
+  }
   void Close();
   // After Close: the file as it was closed; nothing if that is not known.
   const std::optional<FileVersion>& ClosedVersion() const {
@@ -168,6 +176,7 @@ class DosTextWriter {
   std::vector<KeptBytes> kept_;  // to go among buffer_'s bytes
   size_t kept_size_ = 0;
   std::vector<std::shared_ptr<const void>> keepers_;  // of kept_
+  std::function<void(std::string_view)> follow_;      // see FollowWrites
   std::unique_ptr<BackgroundWrite> behind_;
   std::optional<FileVersion> closed_version_;
 };

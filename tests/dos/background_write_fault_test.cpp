@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos_error.h"
@@ -20,7 +21,8 @@ using korvada::testing::WriteFile;
 
 TEST(WriteBehind, WritesTheSameBytes) {
   // Kept lines go among the writer's own bytes on other threads, several
-  // buffers at a time; some are longer than a buffer and are split.
+  // buffers at a time; some are longer than a buffer and are split. A
+  // follower is handed the same bytes in the same order.
   std::vector<std::string> kept;
   for (int i = 0; i < 2000; ++i) {
     std::string lines;
@@ -32,8 +34,10 @@ TEST(WriteBehind, WritesTheSameBytes) {
   for (const bool behind : {false, true}) {
     ScopedTempDir dir;
     std::string expected;
+    std::string followed;
     {
       DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
+      writer.FollowWrites([&](std::string_view bytes) { followed += bytes; });
       if (behind) writer.WriteBehind();
       for (int i = 0; i < 50000; ++i) {
         const std::string line = "line " + std::to_string(i);
@@ -46,6 +50,7 @@ TEST(WriteBehind, WritesTheSameBytes) {
       writer.Close();
     }
     EXPECT_EQ(ReadFile("OUT.FUL"), expected) << behind;
+    EXPECT_TRUE(followed == expected) << behind;  // too long to print
   }
 }
 
