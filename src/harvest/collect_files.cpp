@@ -216,7 +216,8 @@ void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
 }  // namespace
 
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
-                  WorkMemory& memory, TextLayout* layout) {
+                  WorkMemory& memory, TextLayout* layout,
+                  FileFollower* keywords_follower) {
   const Progress progress(settings.QuietMode);
   const std::string text_name = WorkFileName(settings, kTextFileName);
   const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
@@ -226,6 +227,14 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   // write found a buffer or two late ends the run as it would have. Only
   // where CPUs are left beside the readers: on fewer, the writing threads
   // took turns with those they fed, and the run took longer.
+  // The sort shows a figure for each key it reads: only where it shows
+  // nothing may it take them from a follower.
+  const bool follow = !progress.Shows() && keywords_follower != nullptr;
+  if (follow) {
+    keywords.FollowWrites([keywords_follower](std::string_view bytes) {
+      keywords_follower->Written(bytes);
+    });
+  }
   if (!progress.Shows() && dos::UsableCpus() > HarvestThreads() + 1) {
     text.WriteBehind();
     keywords.WriteBehind();
@@ -262,6 +271,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   text.Close();
   if (layout != nullptr) layout->Finish(text.ClosedVersion());
   keywords.Close();
+  if (follow) keywords_follower->Closed(keywords.ClosedVersion());
 }
 
 }  // namespace korvada

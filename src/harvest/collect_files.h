@@ -5,6 +5,7 @@
 
 #include "dos/date_time.h"
 #include "dos/text_file.h"
+#include "work/file_follower.h"
 #include "work/file_table.h"
 #include "work/progress.h"
 #include "work/run_settings.h"
@@ -25,9 +26,11 @@ std::string DateCode(const dos::DosDate& date);
 // KORVADA.TXT, one reference line per keyword occurrence to KEYWORDS.TXT,
 // and its path (cut to 20) to `file_table`. A 257th accepted file raises
 // TooManyFilesStop. Given `layout`, follows where KORVADA.TXT's paragraphs
-// are written.
+// are written. Given `keywords_follower`, hands it KEYWORDS.TXT as it is
+// written, when nothing is shown meanwhile.
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
-                  WorkMemory& memory, TextLayout* layout = nullptr);
+                  WorkMemory& memory, TextLayout* layout = nullptr,
+                  FileFollower* keywords_follower = nullptr);
 
 // The state one accepted file is processed with.
 struct CollectionState {

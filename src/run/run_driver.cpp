@@ -12,6 +12,7 @@
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
 #include "run/output_check.h"
+#include "sort/followed_keys.h"
 #include "sort/sort_keywords.h"
 #include "work/file_table.h"
 #include "work/memory_guard.h"
@@ -34,8 +35,9 @@ constexpr std::string_view kBanner =
 void Rebuild(RunSettings& settings, WorkMemory& memory) {
   FileTable file_table;
   TextLayout layout;
-  CollectFiles(settings, file_table, memory, &layout);
-  SortKeywords(settings, memory);
+  FollowedKeys keys;
+  CollectFiles(settings, file_table, memory, &layout, &keys);
+  SortKeywords(settings, memory, &keys);
   GenerateDatabase(settings, file_table, memory, &layout);
   EraseWorkFiles(settings);
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "dos/text_file.h"
 #include "dos/usable_cpus.h"
+#include "sort/followed_keys.h"
 #include "text/short_string.h"
 #include "work/memory_guard.h"
 #include "work/progress.h"
@@ -208,6 +210,11 @@ void RunAtOnce(size_t count, Job job) {
 
 }  // namespace
 
+KeySlice KeySliceOf(std::string_view key, std::uint32_t offset) {
+  return KeySlice{PrefixOf(key, 0), PrefixOf(key, 8), offset,
+                  static_cast<std::uint8_t>(key.size())};
+}
+
 void SortKeyArray::WriteSortedLines(
     size_t jobs, const std::function<void(std::string_view)>& write_lines) {
   SortKeys();
@@ -249,9 +256,7 @@ void SortKeyArray::InsertKey(std::string_view key) {
   const size_t offset = in_place
                             ? static_cast<size_t>(key.data() - in_place_.data())
                             : text_.size();
-  keys_.push_back(KeySlice{PrefixOf(key, 0), PrefixOf(key, 8),
-                           static_cast<std::uint32_t>(offset),
-                           static_cast<std::uint8_t>(key.size())});
+  keys_.push_back(KeySliceOf(key, static_cast<std::uint32_t>(offset)));
   if (!in_place) text_.append(key);
 }
 
@@ -297,36 +302,11 @@ void SortKeyArray::SortKeys() {
   RunAtOnce(kSortJobs, [&](size_t i) { SortRanges(jobs[i], text, 0); });
 }
 
-void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
-  const Progress progress(settings.QuietMode);
-  progress.WriteLine("Tree-Sorting keywords ...");
-  const WorkMemory::Mark mark = memory.TakeMark();
-  dos::DosTextReader references(WorkFileName(settings, kKeywordFileName));
-  dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
-  // As for the database: with nothing shown meanwhile, a failed write found
-  // one buffer late ends the run as it would have.
-  if (!progress.Shows()) sorted.WriteBehind();
+namespace {
 
-  // The run's own KEYWORDS.TXT holds plain lines: the keys are used where
-  // a mapping puts them, without reading them into a copy. Any other file
-  // is read line by line.
-  const std::optional<dos::MappedLines> mapped =
-      references.MapPlainLines(ShortString::kMaxCapacity);
-  SortKeyArray keys(memory, mapped ? mapped->text() : std::string_view());
-  keys.Reserve(references.Size());
-  if (mapped) {
-    for (size_t i = 0; i < mapped->lines(); ++i) {
-      keys.InsertKey(mapped->line(i));
-      CheckMemory(progress, memory);
-    }
-  } else {
-    ShortString line(ShortString::kMaxCapacity);
-    while (!references.AtEnd()) {
-      references.ReadLine(line);
-      keys.InsertKey(line.view());
-      CheckMemory(progress, memory);
-    }
-  }
+// Writes the keys sorted, each distinct one once.
+void WriteSortedKeys(const Progress& progress, SortKeyArray& keys,
+                     dos::DosTextWriter& sorted) {
   progress.WriteLine("Writing sorted keywords...");
   // Where CPUs are there for it, the lines are made on several at once; on
   // one, each key goes to the writer as it comes.
@@ -339,6 +319,68 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory) {
     keys.WriteSorted([&](std::string_view key) {
       if (!sorted.WriteAtOnce(key, "\r\n")) sorted.WriteLine(key);
     });
+  }
+}
+
+// True when keys charging `charges` in all, one by one, could neither fail
+// to fit nor leave less than the reserve free after any of them: the free
+// memory only falls, and after the last it is still above the reserve.
+bool NoChargeCanStop(const WorkMemory& memory, std::int64_t charges) {
+  const std::int64_t free_bytes = memory.capacity() - memory.used();
+  return free_bytes <= std::numeric_limits<std::int32_t>::max() &&
+         free_bytes - charges >= kMemoryReserve;
+}
+
+}  // namespace
+
+void SortKeywords(const RunSettings& settings, WorkMemory& memory,
+                  FollowedKeys* followed) {
+  const Progress progress(settings.QuietMode);
+  progress.WriteLine("Tree-Sorting keywords ...");
+  const WorkMemory::Mark mark = memory.TakeMark();
+  dos::DosTextReader references(WorkFileName(settings, kKeywordFileName));
+  dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
+  // As for the database: with nothing shown meanwhile, a failed write found
+  // one buffer late ends the run as it would have.
+  if (!progress.Shows()) sorted.WriteBehind();
+
+  // The keys of the file the collection wrote were found as it wrote them:
+  // where no charge of theirs can stop the run, they are charged at once,
+  // with no figure shown, and used where a mapping of the file puts them.
+  std::optional<std::vector<KeySlice>> followed_keys;
+  std::optional<dos::MappedFile> whole;
+  if (followed != nullptr && !progress.Shows() &&
+      NoChargeCanStop(memory, followed->charges())) {
+    followed_keys = followed->Take(references.Version());
+    if (followed_keys) whole = references.MapWhole();
+  }
+  if (whole) {
+    SortKeyArray keys(memory, whole->text());
+    memory.Allocate(followed->charges());
+    keys.AdoptKeys(std::move(*followed_keys));
+    WriteSortedKeys(progress, keys, sorted);
+  } else {
+    // The run's own KEYWORDS.TXT holds plain lines: the keys are used where
+    // a mapping puts them, without reading them into a copy. Any other file
+    // is read line by line.
+    const std::optional<dos::MappedLines> mapped =
+        references.MapPlainLines(ShortString::kMaxCapacity);
+    SortKeyArray keys(memory, mapped ? mapped->text() : std::string_view());
+    keys.Reserve(references.Size());
+    if (mapped) {
+      for (size_t i = 0; i < mapped->lines(); ++i) {
+        keys.InsertKey(mapped->line(i));
+        CheckMemory(progress, memory);
+      }
+    } else {
+      ShortString line(ShortString::kMaxCapacity);
+      while (!references.AtEnd()) {
+        references.ReadLine(line);
+        keys.InsertKey(line.view());
+        CheckMemory(progress, memory);
+      }
+    }
+    WriteSortedKeys(progress, keys, sorted);
   }
   references.CheckNotShortened();  // the keys lay in its mapping
   references.Close();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "work/run_settings.h"
@@ -24,6 +25,9 @@ struct KeySlice {
 };
 static_assert(sizeof(KeySlice) == 24);
 
+// The slice of `key`, whose bytes stand at `offset` of the array's text.
+KeySlice KeySliceOf(std::string_view key, std::uint32_t offset);
+
 // The sort keys, whole reference lines, charged to the work memory as one
 // KeyNode each (duplicates too), as the tree the charges stand for would
 // be, and written back in unsigned byte order, each distinct key once.
@@ -43,6 +47,9 @@ class SortKeyArray {
   // Adds a key; ends the run with error 203 when its node does not fit.
   // A key given in place must lie in the text given to the constructor.
   void InsertKey(std::string_view key);
+  // Takes `keys`, made by KeySliceOf from the text given in place, as if
+  // each was inserted; the caller has charged them.
+  void AdoptKeys(std::vector<KeySlice> keys) { keys_ = std::move(keys); }
   // Calls `write` with every distinct key in ascending order.
   template <typename Write>
   void WriteSorted(Write write);
@@ -100,9 +107,13 @@ void SortKeyArray::WriteDistinct(size_t begin, size_t end, Write write) const {
   }
 }
 
+class FollowedKeys;
+
 // Reads KEYWORDS.TXT and writes KEYWORDS.SRT: its lines sorted, each
 // distinct line once. Raises TooManyFilesStop when the keys leave fewer than
-// 4096 bytes of work memory free.
-void SortKeywords(const RunSettings& settings, WorkMemory& memory);
+// 4096 bytes of work memory free. Given `followed`, takes the keys from it
+// where they stand for the file and nothing is shown.
+void SortKeywords(const RunSettings& settings, WorkMemory& memory,
+                  FollowedKeys* followed = nullptr);
 
 }  // namespace korvada

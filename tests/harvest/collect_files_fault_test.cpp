@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/fault_seam.h"
 #include "dos/text_file.h"
 #include "harvest/collect_files.h"
 #include "test_support.h"
+#include "work/file_follower.h"
 #include "work/file_table.h"
 #include "work/run_settings.h"
 #include "work/text_layout.h"
@@ -22,6 +25,19 @@ using testing::ParagraphsOf;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
+
+// Keeps what it is handed.
+class RecordingFollower : public FileFollower {
+ public:
+  void Written(std::string_view bytes) override { written += bytes; }
+  void Closed(const std::optional<dos::FileVersion>& version) override {
+    closed = version;
+    ++closes;
+  }
+  std::string written;
+  std::optional<dos::FileVersion> closed;
+  int closes = 0;
+};
 
 TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
   // Read ahead on other threads, and on this one when none can start; a
@@ -41,11 +57,15 @@ TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
     FileTable table;
     WorkMemory memory(kBuiltInWorkMemory);
     TextLayout layout;
+    RecordingFollower keywords;
     if (!threads) {
       dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
     }
-    CollectFiles(settings, table, memory, &layout);
+    CollectFiles(settings, table, memory, &layout, &keywords);
     dos::host::DisarmFault();
+    EXPECT_EQ(keywords.written, ReadFile("KEYWORDS.TXT")) << threads;
+    EXPECT_EQ(keywords.closed, dos::DosTextReader("KEYWORDS.TXT").Version());
+    EXPECT_EQ(keywords.closes, 1);
     ASSERT_EQ(table.count(), 4);
     const std::vector<TextLayout::Paragraph> found =
         ParagraphsOf(ReadFile("KORVADA.TXT"));
@@ -58,6 +78,22 @@ TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
     EXPECT_EQ(layout.written, dos::DosTextReader("KORVADA.TXT").Version())
         << threads;
   }
+}
+
+TEST(CollectFilesFault, HandsKeywordsToNoFollowerWhileItShowsItsProgress) {
+  ScopedTempDir dir;
+  WriteFile("B/A.TXT", "Title\r\nQ1AB\r\n");
+  RunSettings settings;
+  settings.MaxAge = 65535;
+  settings.SearchDirs = {"B\\"};
+  FileTable table;
+  WorkMemory memory(kBuiltInWorkMemory);
+  RecordingFollower keywords;
+  testing::ConsoleCapture console;
+  CollectFiles(settings, table, memory, nullptr, &keywords);
+  EXPECT_NE(ReadFile("KEYWORDS.TXT"), "");
+  EXPECT_EQ(keywords.written, "");
+  EXPECT_EQ(keywords.closes, 0);
 }
 
 }  // namespace
