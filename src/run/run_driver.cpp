@@ -35,7 +35,7 @@ constexpr std::string_view kBanner =
 void Rebuild(RunSettings& settings, WorkMemory& memory) {
   FileTable file_table;
   TextLayout layout;
-  FollowedKeys keys;
+  FollowedKeys keys(memory.capacity());
   CollectFiles(settings, file_table, memory, &layout, &keys);
   SortKeywords(settings, memory, &keys);
   GenerateDatabase(settings, file_table, memory, &layout);

@@ -22,7 +22,8 @@ void FollowedKeys::AddLines(std::string_view lines, std::uint64_t offset) {
     const char* stop = dos::FindLineStop(line, end);
     const auto length = static_cast<size_t>(stop - line);
     if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n' ||
-        length > static_cast<size_t>(ShortString::kMaxCapacity)) {
+        length > static_cast<size_t>(ShortString::kMaxCapacity) ||
+        keys_.size() == most_keys_) {
       Drop();
       return;
     }
@@ -43,6 +44,7 @@ void FollowedKeys::Written(std::string_view bytes) {
     return;
   }
   try {
+    if (keys_.capacity() == 0) keys_.reserve(most_keys_);
     // Pieces end anywhere: a line begun in one is completed by the next.
     const std::uint64_t offset = written_;
     written_ += bytes.size();

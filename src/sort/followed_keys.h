@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "dos/file_identity.h"
 #include "sort/sort_keywords.h"
 #include "work/file_follower.h"
+#include "work/work_memory.h"
 
 namespace korvada {
 
@@ -19,6 +21,13 @@ namespace korvada {
 // LF or Ctrl-Z.
 class FollowedKeys : public FileFollower {
  public:
+  // Room for the keys that `work_memory` bytes of work memory can charge;
+  // more would stop the sort, which then reads the file itself. Pages
+  // that stay unused cost nothing.
+  explicit FollowedKeys(std::int64_t work_memory)
+      : most_keys_(static_cast<size_t>(std::max<std::int64_t>(work_memory, 0) /
+                                       kKeyNodeBytes)) {}
+
   void Written(std::string_view bytes) override;
   void Closed(const std::optional<dos::FileVersion>& version) override;
 
@@ -33,6 +42,7 @@ class FollowedKeys : public FileFollower {
   void AddLines(std::string_view lines, std::uint64_t offset);
   void Drop();
 
+  const size_t most_keys_;
   std::vector<KeySlice> keys_;
   std::string partial_;        // the start of a line written in pieces
   std::uint64_t written_ = 0;  // bytes followed so far

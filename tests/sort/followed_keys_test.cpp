@@ -47,7 +47,7 @@ TEST(FollowedKeys, GivesTheKeysOfPlainLinesHoweverTheyWereWritten) {
   }
   for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7},
                              size_t{256}, size_t{257}, text.size()}) {
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     Follow(followed, text, piece);
     EXPECT_EQ(followed.charges(), charges) << piece;
     const std::optional<std::vector<KeySlice>> keys = followed.Take(kVersion);
@@ -77,19 +77,19 @@ TEST(FollowedKeys, GivesNothingWhereTheSortMustReadTheFileItself) {
   };
   for (const auto& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{5}, c.text.size()}) {
-      FollowedKeys followed;
+      FollowedKeys followed(1 << 20);
       Follow(followed, c.text, piece);
       EXPECT_FALSE(followed.Take(kVersion)) << c.what << ", " << piece;
     }
   }
 }
 
-TEST(FollowedKeys, StandOnlyForTheFileClosedAndOnlyOnce) {
-  FollowedKeys open;
+TEST(FollowedKeys, StandOnlyForTheFileClosedOnceAndAsFarAsTheyFit) {
+  FollowedKeys open(1 << 20);
   open.Written("Q1AB 1\r\n");
   EXPECT_FALSE(open.Take(kVersion)) << "not closed";
 
-  FollowedKeys followed;
+  FollowedKeys followed(1 << 20);
   Follow(followed, "Q1AB 1\r\n", 8);
   dos::FileVersion changed = kVersion;
   changed.changed_nanoseconds += 1;
@@ -97,7 +97,15 @@ TEST(FollowedKeys, StandOnlyForTheFileClosedAndOnlyOnce) {
   EXPECT_TRUE(followed.Take(kVersion));
   EXPECT_FALSE(followed.Take(kVersion)) << "taken twice";
 
-  FollowedKeys unknown;
+  // 64 bytes of work memory charge two keys: a third would stop the sort.
+  for (const int lines : {2, 3}) {
+    FollowedKeys few(64);
+    for (int i = 0; i < lines; ++i) few.Written("Q1AB 1\r\n");
+    few.Closed(kVersion);
+    EXPECT_EQ(few.Take(kVersion).has_value(), lines == 2) << lines;
+  }
+
+  FollowedKeys unknown(1 << 20);
   unknown.Written("Q1AB 1\r\n");
   unknown.Closed(std::nullopt);
   EXPECT_FALSE(unknown.Take(kVersion));
@@ -129,7 +137,7 @@ TEST(SortKeywords, TakesTheFollowedKeysOnlyWhileTheyStandForTheFile) {
       DosLines({"Q0ZZ 8#* 2 1", "Q1AB 8#* 1 1", "Q2CD 8#* 1 2"});
   {
     ScopedTempDir dir;
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     WriteFollowed(lines, followed);
     WorkMemory memory(1 << 20);
     SortKeywords(QuietSettings(), memory, &followed);
@@ -139,7 +147,7 @@ TEST(SortKeywords, TakesTheFollowedKeysOnlyWhileTheyStandForTheFile) {
   {
     // Handed the first line only: what the sort wrote came from them.
     ScopedTempDir dir;
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     WriteFollowed(lines, followed, 14);
     WorkMemory memory(1 << 20);
     SortKeywords(QuietSettings(), memory, &followed);
@@ -148,7 +156,7 @@ TEST(SortKeywords, TakesTheFollowedKeysOnlyWhileTheyStandForTheFile) {
   {
     // The file changed after it was closed: it is read.
     ScopedTempDir dir;
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     WriteFollowed(lines, followed, 14);
     WriteFile("KEYWORDS.TXT", DosLines({"Q9XY 8#* 3 3"}));
     WorkMemory memory(1 << 20);
@@ -158,7 +166,7 @@ TEST(SortKeywords, TakesTheFollowedKeysOnlyWhileTheyStandForTheFile) {
   {
     // Shown key by key: each figure appears as before.
     ScopedTempDir dir;
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     WriteFollowed({"Q1AB 8#* 1 1"}, followed, 0);
     WorkMemory memory(10000);
     ConsoleCapture console;
@@ -179,7 +187,7 @@ TEST(SortKeywords, FollowedKeysStopTheRunWhereTheFileWould) {
     for (int i = 1; i <= keys; ++i) {
       lines.push_back("Q1AB 8#* 1 " + std::to_string(i));
     }
-    FollowedKeys followed;
+    FollowedKeys followed(1 << 20);
     WriteFollowed(lines, followed);
     WorkMemory memory(4160);
     if (keys == 2) {
