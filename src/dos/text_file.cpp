@@ -136,28 +136,44 @@ void DosTextReader::Fill() {
   }
 }
 
-void DosTextReader::HoldWhole() {
+void DosTextReader::ReadWhole(char* into) {
   constexpr size_t kLargestRead = 1024 * 1024;
+  const size_t size = static_cast<size_t>(size_);
+  for (size_t done = 0; done < size;) {
+    const ssize_t got =
+        host::ReadAt(fd_, into + done, std::min(kLargestRead, size - done),
+                     static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error_number = got < 0 ? errno : 0;
+      RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
+                        error_number);
+    }
+    done += static_cast<size_t>(got);
+  }
+}
+
+void DosTextReader::HoldWhole() {
   const size_t size = static_cast<size_t>(size_);
   Reserve(size);
   buffer_start_ = 0;
   buffer_pos_ = 0;
   buffer_end_ = 0;
   physical_end_ = true;
-  while (buffer_end_ < size) {
-    const ssize_t got = host::ReadAt(fd_, buffer_.get() + buffer_end_,
-                                     std::min(kLargestRead, size - buffer_end_),
-                                     static_cast<off_t>(buffer_end_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error_number = got < 0 ? errno : 0;
-      buffer_end_ = 0;
-      RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
-                        error_number);
-    }
-    buffer_end_ += static_cast<size_t>(got);
-  }
+  ReadWhole(buffer_.get());
+  buffer_end_ = size;
   held_whole_ = true;
+}
+
+void DosTextReader::ReadWholeInto(std::string& text) {
+  const size_t base = text.size();
+  text.resize(base + static_cast<size_t>(size_));
+  try {
+    ReadWhole(text.data() + base);
+  } catch (...) {
+    text.resize(base);
+    throw;
+  }
 }
 
 void DosTextReader::CheckNotShortened() const {

@@ -61,6 +61,10 @@ class DosTextReader {
   void HoldWhole();
   // After HoldWhole: the bytes held.
   std::string_view Held() const { return {buffer_.get(), buffer_end_}; }
+  // Appends the file, as far as its size when opened, to `text` in large
+  // reads, as HoldWhole reads it, but into the caller's memory. The reader
+  // itself stays where it was.
+  void ReadWholeInto(std::string& text);
   // Ends the run with a read error when the file is now shorter than when
   // it was opened: a mapping of it then read zeros, or nothing at all.
   void CheckNotShortened() const;
@@ -70,6 +74,8 @@ class DosTextReader {
  private:
   int Peek();
   void Fill();
+  // Reads the file's first Size() bytes into `into`.
+  void ReadWhole(char* into);
   // Refills an exhausted buffer; false at the end of the file.
   bool Refill();
 

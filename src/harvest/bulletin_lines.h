@@ -41,16 +41,17 @@ bool ReadBulletinLines(dos::DosTextReader& source, std::string& text,
   return true;
 }
 
-// ReadBulletinLines for a bulletin read whole into `held`, when that is
-// plain: two lines at least and `most_lines` at most, each of at most 80
-// bytes and ended by CR LF (the last one may end with the file), with no
-// other CR, LF or Ctrl-Z. Its bytes are then the text as they are, copied
-// into `text` at once, and `line` and
-// `keyword` are called as ReadBulletinLines calls them. False, with
-// nothing done, when `held` is not plain.
+// ReadBulletinLines for a bulletin read whole onto the end of `text`, from
+// `base` on, when that is plain: two lines at least and `most_lines` at
+// most, each of at most 80 bytes and ended by CR LF (the last one may end
+// with the file), with no other CR, LF or Ctrl-Z. Its bytes are then the
+// text as they are, a CR LF added after the last line if it had none, and
+// `line` and `keyword` are called as ReadBulletinLines calls them. False,
+// with nothing done, when the bulletin is not plain.
 template <typename Line, typename Keyword>
-bool ReadPlainBulletinLines(std::string_view held, std::string& text,
-                            size_t most_lines, Line line, Keyword keyword) {
+bool ReadPlainBulletinLines(std::string& text, size_t base, size_t most_lines,
+                            Line line, Keyword keyword) {
+  const std::string_view held = std::string_view(text).substr(base);
   const char* const begin = held.data();
   const char* const end = begin + held.size();
   // Where each line ends, before its CR LF.
@@ -69,8 +70,6 @@ bool ReadPlainBulletinLines(std::string_view held, std::string& text,
     at = stop == end ? end : stop + 2;
   }
   if (ends.size() < 2) return false;
-  const size_t base = text.size();
-  text.append(held);
   if (ends.back() == held.size()) text += "\r\n";
   const std::string_view copy = std::string_view(text).substr(base);
   size_t start = 0;

@@ -30,12 +30,17 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
       harvest.lines.back().keywords_end =
           static_cast<std::uint32_t>(harvest.keywords.size());
     };
-    // A file read ahead is small: read whole, a plain one is its own text,
-    // with no line copied on its own.
+    // A file read ahead is small: read whole into its text, a plain one is
+    // its own text, with no line copied on its own. Any other is read again
+    // and its lines taken one by one.
     if (rules.ahead) {
-      source.HoldWhole();
+      source.ReadWholeInto(harvest.text);
       harvest.complete = ReadPlainBulletinLines(
-          source.Held(), harvest.text, rules.line_limit, add_line, add_keyword);
+          harvest.text, 0, rules.line_limit, add_line, add_keyword);
+      if (!harvest.complete) {
+        harvest.text.clear();
+        source.HoldWhole();
+      }
     }
     if (!harvest.complete) {
       harvest.complete = ReadBulletinLines(
