@@ -27,10 +27,10 @@ namespace {
 // read.
 class ReferenceLookahead {
  public:
-  ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store)
-      : sorted_(sorted),
-        store_(store),
-        mapped_(sorted.MapPlainLines(ShortString::kMaxCapacity)) {}
+  // `mapped` is `sorted`'s mapping, when it holds plain lines.
+  ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store,
+                     std::optional<dos::MappedLines> mapped)
+      : sorted_(sorted), store_(store), mapped_(std::move(mapped)) {}
 
   // The next reference, valid until the next call; null after the last.
   const SortedFields* Next() {
@@ -96,11 +96,12 @@ class ReferenceLookahead {
 };
 
 void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
-                         dos::DosTextReader& sorted, ParagraphStore& store,
-                         dos::DosTextWriter& output) {
+                         dos::DosTextReader& sorted,
+                         std::optional<dos::MappedLines> mapped,
+                         ParagraphStore& store, dos::DosTextWriter& output) {
   sorted.SeekTo(0);
   store.SeekParagraph(1);
-  ReferenceLookahead references(sorted, store);
+  ReferenceLookahead references(sorted, store, std::move(mapped));
   ShortString previous(ShortString::kMaxCapacity);
   bool first = true;
   // Made once per file. Every index past the table names the empty
@@ -152,10 +153,15 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   // more of it would come before the report.
   if (!progress.Shows()) output.WriteBehind();
   dos::DosTextReader sorted(sorted_name);
-  if (!index.Replay(output, progress)) {
-    WriteIndexRecord(progress, sorted, output);
-  }
-  WriteKeywordRecords(progress, file_table, sorted, store, output);
+  // The record pass takes the lines where the INDEX record found them,
+  // while they are those of the file opened here.
+  std::optional<dos::MappedLines> mapped;
+  const bool replayed = index.Replay(output, progress);
+  if (replayed) mapped = index.TakeMapping(sorted.Version());
+  if (!mapped) mapped = sorted.MapPlainLines(ShortString::kMaxCapacity);
+  if (!replayed) WriteIndexRecord(progress, sorted, output, mapped);
+  WriteKeywordRecords(progress, file_table, sorted, std::move(mapped), store,
+                      output);
   // What was mapped is used up: a work file cut meanwhile fails the run
   // before the database replaces the old one.
   sorted.CheckNotShortened();

@@ -33,16 +33,20 @@ void DeferredWrites::Replay(dos::DosTextWriter& output,
 }
 
 IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
-    : work_([sorted_name]() -> std::optional<DeferredWrites> {
-        DeferredWrites writes;
+    : work_([sorted_name]() -> Record {
+        Record record;
         dos::DosTextReader sorted(sorted_name);
-        auto database = writes.database();
+        record.mapped = sorted.MapPlainLines(ShortString::kMaxCapacity);
+        record.version = sorted.Version();
+        record.writes.emplace();
+        auto database = record.writes->database();
         try {
-          WriteIndexRecord(writes.console(), sorted, database);
+          WriteIndexRecord(record.writes->console(), sorted, database,
+                           record.mapped);
         } catch (const TooLarge&) {
-          return std::nullopt;
+          record.writes.reset();
         }
-        return writes;
+        return record;
       }),
       record_(work_.get_future()) {
   // Without a thread the record is worked out here, before the load.
@@ -53,10 +57,19 @@ IndexRecordAhead::~IndexRecordAhead() { worker_.Stop(); }
 
 bool IndexRecordAhead::Replay(dos::DosTextWriter& output,
                               const Progress& progress) {
-  const std::optional<DeferredWrites> writes = record_.get();
-  if (!writes) return false;
-  writes->Replay(output, progress);
+  taken_ = record_.get();
+  if (!taken_.writes) return false;
+  taken_.writes->Replay(output, progress);
+  taken_.writes.reset();
   return true;
+}
+
+std::optional<dos::MappedLines> IndexRecordAhead::TakeMapping(
+    const dos::FileVersion& opened) {
+  std::optional<dos::MappedLines> mapped;
+  if (taken_.mapped && taken_.version == opened) mapped.swap(taken_.mapped);
+  taken_.mapped.reset();
+  return mapped;
 }
 
 }  // namespace korvada

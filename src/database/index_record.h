@@ -19,17 +19,15 @@ namespace korvada {
 // Writes the INDEX record from KEYWORDS.SRT, read from its start: every
 // distinct keyword once, grouped by first character. `Output` writes the
 // database, `Console` the progress (DosTextWriter and Progress, or the
-// recorders below).
+// recorders below). `mapped`, when the file holds plain lines, is its
+// mapping; without it the file is read line by line.
 template <typename Output, typename Console>
 void WriteIndexRecord(const Console& progress, dos::DosTextReader& sorted,
-                      Output& output) {
+                      Output& output,
+                      const std::optional<dos::MappedLines>& mapped) {
   const auto first_char = [](std::string_view s) { return s.substr(0, 1); };
   output.WriteLine(kIndexKey);
   progress.Write("INDEX ");
-  // A KEYWORDS.SRT of plain lines, as a run writes it, is looked at where
-  // a mapping puts it; any other is read line by line.
-  const std::optional<dos::MappedLines> mapped =
-      sorted.MapPlainLines(ShortString::kMaxCapacity);
   size_t next = 0;
   ShortString line(ShortString::kMaxCapacity);
   const auto next_keyword = [&]() -> std::optional<std::string_view> {
@@ -120,10 +118,19 @@ class IndexRecordAhead {
   // Makes the record's writes; raises what the thread met. False when it
   // was given up.
   bool Replay(dos::DosTextWriter& output, const Progress& progress);
+  // After Replay: the mapping of KEYWORDS.SRT the record was made from,
+  // while it stands for the file opened as `opened`; given once.
+  std::optional<dos::MappedLines> TakeMapping(const dos::FileVersion& opened);
 
  private:
-  std::packaged_task<std::optional<DeferredWrites>()> work_;
-  std::future<std::optional<DeferredWrites>> record_;
+  struct Record {
+    std::optional<DeferredWrites> writes;  // none when given up
+    std::optional<dos::MappedLines> mapped;
+    dos::FileVersion version;  // of the file mapped
+  };
+  std::packaged_task<Record()> work_;
+  std::future<Record> record_;
+  Record taken_;
   // Last: joined before the rest goes.
   WorkerThreads worker_{[] {}};
 };
