@@ -229,10 +229,7 @@ void SortKeyArray::WriteSortedLines(
     size_t bytes = 0;
     for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
     lines.reserve(bytes);
-    WriteDistinct(begin, end, [&](std::string_view key) {
-      lines += key;
-      lines += "\r\n";
-    });
+    WriteDistinct(begin, end, [&](std::string_view line) { lines += line; });
   });
   for (std::string& lines : pieces) {
     write_lines(lines);
@@ -316,8 +313,8 @@ void WriteSortedKeys(const Progress& progress, SortKeyArray& keys,
     keys.WriteSortedLines(
         jobs, [&](std::string_view lines) { sorted.WriteLines(lines); });
   } else {
-    keys.WriteSorted([&](std::string_view key) {
-      if (!sorted.WriteAtOnce(key, "\r\n")) sorted.WriteLine(key);
+    keys.WriteSorted([&](std::string_view line) {
+      if (!sorted.WriteAtOnce(line)) sorted.WriteLines(line);
     });
   }
 }

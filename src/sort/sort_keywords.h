@@ -35,8 +35,9 @@ KeySlice KeySliceOf(std::string_view key, std::uint32_t offset);
 // equal, at O(n log n) without deep recursion.
 class SortKeyArray {
  public:
-  // Keys are copied into the array's own text, or, given `in_place`, used
-  // where they lie in it; it must then outlive the array.
+  // Keys are copied into the array's own text, or, given `in_place`, a
+  // text of lines each ended by CR LF, used where they lie in it as whole
+  // lines; it must then outlive the array.
   explicit SortKeyArray(WorkMemory& memory, std::string_view in_place = {})
       : memory_(memory), in_place_(in_place) {}
 
@@ -50,7 +51,8 @@ class SortKeyArray {
   // Takes `keys`, made by KeySliceOf from the text given in place, as if
   // each was inserted; the caller has charged them.
   void AdoptKeys(std::vector<KeySlice> keys) { keys_ = std::move(keys); }
-  // Calls `write` with every distinct key in ascending order.
+  // Calls `write` with every distinct key in ascending order, as a line
+  // ended by CR LF.
   template <typename Write>
   void WriteSorted(Write write);
   // The same keys as lines ended by CR LF, made in `jobs` pieces at once
@@ -66,9 +68,12 @@ class SortKeyArray {
   std::string_view View(const KeySlice& key) const {
     return Text().substr(key.offset, key.length);
   }
+  // `key` and its CR LF: where it lies in place, with the one after it.
+  template <typename Write>
+  void WriteLine(const KeySlice& key, Write write) const;
   void SortKeys();
   // Calls `write` with keys `begin` to `end` of the sorted array, each
-  // that does not repeat the one before it.
+  // that does not repeat the one before it, as lines ended by CR LF.
   template <typename Write>
   void WriteDistinct(size_t begin, size_t end, Write write) const;
   // Key i is the one before it again.
@@ -84,6 +89,17 @@ class SortKeyArray {
   std::string text_;
   std::vector<KeySlice> keys_;
 };
+
+template <typename Write>
+void SortKeyArray::WriteLine(const KeySlice& key, Write write) const {
+  if (in_place_.data() != nullptr) {
+    write(in_place_.substr(key.offset, key.length + 2u));
+    return;
+  }
+  std::string line(View(key));
+  line += "\r\n";
+  write(line);
+}
 
 template <typename Write>
 void SortKeyArray::WriteSorted(Write write) {
@@ -103,7 +119,7 @@ void SortKeyArray::WriteDistinct(size_t begin, size_t end, Write write) const {
       __builtin_prefetch(Text().data() + keys_[i + kAhead].offset);
     }
     if (i > 0 && RepeatsTheOneBefore(i)) continue;
-    write(View(keys_[i]));
+    WriteLine(keys_[i], write);
   }
 }
 

@@ -223,7 +223,7 @@ TEST(SortKeyArray, WritesTheSameLinesInAnyNumberOfPieces) {
     const std::string key =
         "K" + std::to_string(random() % 300) + std::string(random() % 3, 'x');
     spans.emplace_back(text.size(), key.size());
-    text += key;
+    text += key + "\r\n";
   }
   const std::string_view view = text;
   std::string one_by_one;
@@ -231,8 +231,7 @@ TEST(SortKeyArray, WritesTheSameLinesInAnyNumberOfPieces) {
     WorkMemory memory(1 << 24);
     SortKeyArray keys(memory, text);
     for (const auto& [at, size] : spans) keys.InsertKey(view.substr(at, size));
-    keys.WriteSorted(
-        [&](std::string_view key) { one_by_one += std::string(key) + "\r\n"; });
+    keys.WriteSorted([&](std::string_view line) { one_by_one += line; });
   }
   for (const size_t jobs : {1, 2, 3, 7, 8}) {
     WorkMemory memory(1 << 24);
