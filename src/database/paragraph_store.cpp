@@ -111,10 +111,10 @@ bool ParagraphStore::LoadText(const TextLayout* layout) {
     CheckMemory(progress_, memory_);
     memory_.Allocate(kLineRecordBytes);  // the paragraph's first line
     if (laid_out_) {
+      // The record after each line, charged at once: one that did not fit
+      // would end the run at this paragraph as the whole charge does.
       const TextLayout::Paragraph& paragraph = layout->paragraphs[next++];
-      for (std::uint32_t i = 0; i < paragraph.lines; ++i) {
-        memory_.Allocate(kLineRecordBytes);  // the record after each line
-      }
+      memory_.Allocate(kLineRecordBytes * paragraph.lines);
       paragraphs_.push_back(Span{paragraph.begin, paragraph.end});
     } else if (mapped_) {
       ReadMappedParagraph(next);
