@@ -159,6 +159,49 @@ int CountBits(const LineMask& mask, size_t words) {
   return static_cast<int>((halves * 0x0001000100010001) >> 48);
 }
 
+// Keeps word `start` to `end` of `line` and counts it when it is taken:
+// `digit` and `lower` hold the classes of the bytes from `start` on.
+void KeepWord(std::string_view line, size_t start, size_t end,
+              std::uint64_t digit, std::uint64_t lower, KeywordSpans& keywords,
+              int& found) {
+  const size_t length = end - start;
+  // The classes of the first 20 bytes count.
+  const std::uint64_t window =
+      (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
+  const std::uint64_t digits = digit & window;
+  const std::uint64_t past_first = digits & (digits - 1);
+  const bool callsign = ((lower & window) == 0) & (digits != 0) &
+                        ((past_first & (past_first - 1)) == 0) & (length > 3);
+  // Kept in any case and counted when taken: whether a word is taken is
+  // guessed too badly for a branch to pay.
+  Keep(keywords, found, start, length);
+  found += callsign | IsSpecialWithoutBranch(line.substr(start, length));
+}
+
+// FindKeywordsByMasks for a line of fewer than 64 bytes, held in one word
+// of each mask, past its end by delimiters.
+int FindKeywordsInOneWord(std::string_view line, const LineMasks& masks,
+                          KeywordSpans& keywords) {
+  const std::uint64_t delimiter = masks.delimiter[0];
+  const std::uint64_t upper = masks.upper[0];
+  const std::uint64_t after_delimiter = delimiter << 1 | 1;
+  const std::uint64_t starts = ~delimiter & after_delimiter;
+  const std::uint64_t ends = delimiter & ~after_delimiter;
+  const std::uint64_t firsts = ((~delimiter & ~upper) + starts) & upper;
+  int found = 0;
+  for (std::uint64_t bits = firsts; bits != 0; bits &= bits - 1) {
+    const auto at = static_cast<size_t>(std::countr_zero(bits));
+    const auto before =
+        static_cast<size_t>(std::countl_zero(starts << (63 - at)));
+    if (before >= kKeyWidth) continue;
+    const size_t start = at - before;
+    const size_t end = at + static_cast<size_t>(std::countr_zero(ends >> at));
+    KeepWord(line, start, end, masks.digit[0] >> start, masks.lower[0] >> start,
+             keywords, found);
+  }
+  return found;
+}
+
 }  // namespace
 
 size_t ClassifyLineByTable(std::string_view line, LineMasks& masks) {
@@ -322,6 +365,7 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   LineMasks masks;
   const size_t words = classify(line, masks);
+  if (line.size() < 64) return FindKeywordsInOneWord(line, masks, keywords);
   // Where words start (a byte after a delimiter or the line's start), end
   // (a delimiter after a byte of a word), and their first upper-case
   // letters: a carry from a word's start runs over its bytes that are not
@@ -362,20 +406,8 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
       const size_t end =
           ends_on != 0 ? at + static_cast<size_t>(std::countr_zero(ends_on))
                        : NextSet(ends, words, at);
-      const size_t length = end - start;
-      // The classes of the first 20 bytes count.
-      const std::uint64_t window =
-          (std::uint64_t{1} << std::min(length, kKeyWidth)) - 1;
-      const std::uint64_t digits = BitsFrom(masks.digit, start) & window;
-      const std::uint64_t past_first = digits & (digits - 1);
-      const bool lower = (BitsFrom(masks.lower, start) & window) != 0;
-      const bool callsign = !lower & (digits != 0) &
-                            ((past_first & (past_first - 1)) == 0) &
-                            (length > 3);
-      // Kept in any case and counted when taken: whether a word is taken
-      // is guessed too badly for a branch to pay.
-      Keep(keywords, found, start, length);
-      found += callsign | IsSpecialWithoutBranch(line.substr(start, length));
+      KeepWord(line, start, end, BitsFrom(masks.digit, start),
+               BitsFrom(masks.lower, start), keywords, found);
     }
   }
   return found;
