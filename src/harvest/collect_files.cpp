@@ -205,12 +205,13 @@ std::vector<AcceptedFile> AcceptedFiles(
 // references written: a large one is read only as far as its charges go.
 void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
               const AcceptedFile& file) {
-  const FileHarvest harvest = ahead.Take(i);
+  FileHarvest harvest = ahead.Take(i);
   if (harvest.left_to_caller || harvest.line_limit != LineLimit(state.memory)) {
     ProcessFile(state, file.path, file.date);
   } else {
     ApplyHarvest(state, harvest, file.date);
   }
+  ahead.GiveBack(std::move(harvest));
 }
 
 }  // namespace

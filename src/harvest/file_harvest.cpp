@@ -9,13 +9,26 @@ namespace korvada {
 
 FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
   FileHarvest harvest;
+  HarvestFileInto(name, rules, harvest);
+  return harvest;
+}
+
+void HarvestFileInto(const std::string& name, const HarvestRules& rules,
+                     FileHarvest& harvest) {
+  harvest.text.clear();
+  harvest.lines.clear();
+  harvest.keywords.clear();
+  harvest.complete = false;
+  harvest.opened = false;
+  harvest.error = nullptr;
+  harvest.left_to_caller = false;
   harvest.line_limit = rules.line_limit;
   try {
     dos::DosTextReader source(name);
     harvest.opened = true;
     if (rules.ahead && source.Size() > rules.largest) {
       harvest.left_to_caller = true;
-      return harvest;
+      return;
     }
     harvest.text.reserve(static_cast<size_t>(source.Size()) + 2);
     const auto add_line = [&](bool blank, size_t line_end) {
@@ -58,7 +71,6 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
   } catch (...) {
     harvest.error = std::current_exception();
   }
-  return harvest;
 }
 
 }  // namespace korvada

@@ -54,5 +54,8 @@ struct HarvestRules {
   std::uint64_t largest = 0;
 };
 FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules);
+// The same into `harvest`, whose text and lists keep the room they have.
+void HarvestFileInto(const std::string& name, const HarvestRules& rules,
+                     FileHarvest& harvest);
 
 }  // namespace korvada

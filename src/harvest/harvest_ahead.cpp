@@ -8,6 +8,9 @@ namespace {
 // How many files may be read and not yet taken: enough to keep the workers
 // busy, few enough that their text stays small.
 constexpr size_t kMostAhead = 12;
+// Harvests kept for their room: as many as may be read ahead, since on one
+// CPU this thread may take that many before a reader runs again.
+constexpr size_t kMostSpare = kMostAhead;
 }  // namespace
 
 HarvestAhead::HarvestAhead(std::vector<std::string> names, HarvestRules rules,
@@ -42,9 +45,16 @@ FileHarvest HarvestAhead::Take(size_t i) {
   return harvest;
 }
 
+void HarvestAhead::GiveBack(FileHarvest harvest) {
+  if (!running_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.size() < kMostSpare) spare_.push_back(std::move(harvest));
+}
+
 void HarvestAhead::Work() {
   for (;;) {
     size_t i;
+    FileHarvest harvest;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       work_ready_.wait(lock, [&] {
@@ -53,8 +63,12 @@ void HarvestAhead::Work() {
       });
       if (stopping_) return;
       i = next_++;
+      if (!spare_.empty()) {
+        harvest = std::move(spare_.back());
+        spare_.pop_back();
+      }
     }
-    FileHarvest harvest = HarvestFile(names_[i], rules_);
+    HarvestFileInto(names_[i], rules_, harvest);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_[i].emplace(std::move(harvest));

@@ -25,6 +25,9 @@ class HarvestAhead {
   // one left to the caller. REQUIRES: i is 0 on the first call and one
   // more on each next.
   FileHarvest Take(size_t i);
+  // Hands back a harvest taken, so that a file read later uses its room:
+  // a new one for each file cost a page fault for every page of its text.
+  void GiveBack(FileHarvest harvest);
 
  private:
   void RequestStop();
@@ -38,8 +41,9 @@ class HarvestAhead {
   std::condition_variable work_ready_;
   std::condition_variable harvest_done_;
   std::vector<std::optional<FileHarvest>> done_;
-  size_t next_ = 0;   // the next file for a worker
-  size_t taken_ = 0;  // the files taken so far
+  std::vector<FileHarvest> spare_;  // handed back, for their room
+  size_t next_ = 0;                 // the next file for a worker
+  size_t taken_ = 0;                // the files taken so far
   bool stopping_ = false;
   // Last: stopped and joined before the rest goes.
   WorkerThreads workers_{[this] { RequestStop(); }};

@@ -27,7 +27,7 @@ std::string Describe(const FileHarvest& harvest) {
   return text + (harvest.complete ? "complete" : "stopped");
 }
 
-TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLine) {
+TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLineIntoAnyHarvest) {
   // Read ahead, a plain file is taken whole; any other, or one past the
   // line limit, line by line. Either way the harvest is the one the line
   // by line reading gives.
@@ -47,6 +47,10 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLine) {
       "T\r\nQ1AB\r\r\n",
       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",  // past a limit of 5 lines
   };
+  // A harvest read into again, after each of the others and first after
+  // a file that could not be opened, holds only the last.
+  FileHarvest reused = HarvestFile("MISSING.TXT", {5, true, 1 << 20});
+  ASSERT_TRUE(reused.error);
   for (const std::string& bulletin : bulletins) {
     for (const size_t limit : {size_t{5}, size_t{1000}}) {
       ScopedTempDir dir;
@@ -55,6 +59,12 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLine) {
       const FileHarvest by_line = HarvestFile("B.TXT", {limit, false, 0});
       EXPECT_EQ(Describe(whole), Describe(by_line))
           << ::testing::PrintToString(bulletin) << " limit " << limit;
+      HarvestFileInto("B.TXT", {limit, true, 1 << 20}, reused);
+      EXPECT_EQ(Describe(reused), Describe(whole))
+          << ::testing::PrintToString(bulletin) << " limit " << limit;
+      EXPECT_TRUE(reused.opened);
+      EXPECT_EQ(static_cast<bool>(reused.error), !whole.complete);
+      EXPECT_EQ(reused.line_limit, limit);
     }
   }
 }
