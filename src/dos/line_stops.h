@@ -41,17 +41,18 @@ inline const char* FindLineStopByWords(const char* from, const char* to) {
 // FindLineStopByWords's answer, sixteen bytes at a time: the search for
 // line ends is a good part of reading every work file and bulletin.
 inline const char* FindLineStopBySse2(const char* from, const char* to) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   for (; to - from >= 16; from += 16) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-        _mm_cmpeq_epi8(bytes, ctrl_z));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return from + std::countr_zero(mask);
+    // The bytes up to Ctrl-Z, in one compare: every stop is among them,
+    // and in a text little else is.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, ctrl_z), bytes);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0;
+         mask &= mask - 1) {
+      const char* at = from + std::countr_zero(mask);
+      if (*at == '\r' || *at == '\n' || *at == kCtrlZ) return at;
+    }
   }
   return FindLineStopByWords(from, to);
 }
