@@ -64,6 +64,12 @@ std::vector<TextLayout::Paragraph> ParagraphsOf(std::string_view text) {
   return layout.paragraphs;
 }
 
+RunSettings QuietSettings() {
+  RunSettings settings;
+  settings.QuietMode = true;
+  return settings;
+}
+
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "work/run_settings.h"
 #include "work/text_layout.h"
 
 namespace korvada::testing {
@@ -43,6 +44,8 @@ std::vector<TextLayout::Paragraph> ParagraphsOf(std::string_view text);
 
 // The lines, each ended by CR LF, as a DOS text file holds them.
 std::string DosLines(const std::vector<std::string>& lines);
+// Settings of a quiet run, -q: nothing is shown as it goes.
+RunSettings QuietSettings();
 // The names in host directory `path`, dot files included.
 std::set<std::string> DirectoryEntries(const std::string& path = ".");
 

@@ -16,6 +16,7 @@ namespace {
 using testing::ConsoleCapture;
 using testing::LocalTime;
 using testing::ParagraphsOf;
+using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::SetModificationTime;
@@ -48,12 +49,6 @@ const char* ModeName(Mode mode) {
       return "slow, read ahead";
   }
   return "?";
-}
-
-RunSettings QuietSettings() {
-  RunSettings settings;
-  settings.QuietMode = true;
-  return settings;
 }
 
 // What WriteParagraph writes for each of `seeks` in turn over `text`.

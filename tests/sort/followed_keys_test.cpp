@@ -18,6 +18,7 @@ namespace {
 
 using testing::ConsoleCapture;
 using testing::DosLines;
+using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
@@ -109,12 +110,6 @@ TEST(FollowedKeys, StandOnlyForTheFileClosedOnceAndAsFarAsTheyFit) {
   unknown.Written("Q1AB 1\r\n");
   unknown.Closed(std::nullopt);
   EXPECT_FALSE(unknown.Take(kVersion));
-}
-
-RunSettings QuietSettings() {
-  RunSettings settings;
-  settings.QuietMode = true;
-  return settings;
 }
 
 // KEYWORDS.TXT written with `lines` as the collection writes it, followed

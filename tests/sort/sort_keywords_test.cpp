@@ -20,15 +20,10 @@ namespace {
 
 using testing::ConsoleCapture;
 using testing::DosLines;
+using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
-
-RunSettings QuietSettings() {
-  RunSettings settings;
-  settings.QuietMode = true;
-  return settings;
-}
 
 // KEYWORDS.SRT after sorting `input` with plenty of work memory.
 std::string SortedFrom(const std::string& input) {
