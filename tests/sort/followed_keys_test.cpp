@@ -10,7 +10,6 @@
 #include "sort/sort_keywords.h"
 #include "test_support.h"
 #include "work/run_settings.h"
-#include "work/stops.h"
 #include "work/work_memory.h"
 
 namespace korvada {
@@ -171,27 +170,6 @@ TEST(SortKeywords, TakesTheFollowedKeysOnlyWhileTheyStandForTheFile) {
               "Memory left: 9968 Bytes   \r"
               "Writing sorted keywords...\n");
     EXPECT_EQ(ReadFile("KEYWORDS.SRT"), DosLines({"Q1AB 8#* 1 1"}));
-  }
-}
-
-TEST(SortKeywords, FollowedKeysStopTheRunWhereTheFileWould) {
-  // 4160 bytes: two keys leave exactly 4096 free, a third leaves 4064.
-  for (const int keys : {2, 3}) {
-    ScopedTempDir dir;
-    std::vector<std::string> lines;
-    for (int i = 1; i <= keys; ++i) {
-      lines.push_back("Q1AB 8#* 1 " + std::to_string(i));
-    }
-    FollowedKeys followed(1 << 20);
-    WriteFollowed(lines, followed);
-    WorkMemory memory(4160);
-    if (keys == 2) {
-      EXPECT_NO_THROW(SortKeywords(QuietSettings(), memory, &followed));
-      EXPECT_EQ(ReadFile("KEYWORDS.SRT"), DosLines(lines));
-    } else {
-      EXPECT_THROW(SortKeywords(QuietSettings(), memory, &followed),
-                   TooManyFilesStop);
-    }
   }
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/text_file.h"
+#include "sort/followed_keys.h"
 #include "test_support.h"
 #include "text/short_string.h"
 #include "work/stops.h"
@@ -300,20 +302,29 @@ TEST(SortKeywords, ShowsTheFreeMemoryAfterEveryKeyAndReleasesIt) {
 }
 
 TEST(SortKeywords, StopsWhenFewerThan4096BytesAreLeft) {
-  // 4160 bytes: two keys leave exactly 4096 free, a third leaves 4064.
-  for (const int keys : {2, 3}) {
-    ScopedTempDir dir;
-    std::vector<std::string> lines;
-    for (int i = 1; i <= keys; ++i) {
-      lines.push_back("Q1AB 8#* 1 " + std::to_string(i));
-    }
-    WriteFile("KEYWORDS.TXT", DosLines(lines));
-    WorkMemory memory(4160);
-    if (keys == 2) {
-      EXPECT_NO_THROW(SortKeywords(QuietSettings(), memory));
-      EXPECT_EQ(ReadFile("KEYWORDS.SRT"), DosLines(lines));
-    } else {
-      EXPECT_THROW(SortKeywords(QuietSettings(), memory), TooManyFilesStop);
+  // 4160 bytes: two keys leave exactly 4096 free, a third leaves 4064. The
+  // same where the keys were followed as the file was written.
+  for (const bool follow : {false, true}) {
+    for (const int keys : {2, 3}) {
+      SCOPED_TRACE((follow ? "followed, " : "") + std::to_string(keys));
+      ScopedTempDir dir;
+      std::vector<std::string> lines;
+      for (int i = 1; i <= keys; ++i) {
+        lines.push_back("Q1AB 8#* 1 " + std::to_string(i));
+      }
+      WriteFile("KEYWORDS.TXT", DosLines(lines));
+      FollowedKeys followed(4160);
+      followed.Written(DosLines(lines));
+      followed.Closed(dos::DosTextReader("KEYWORDS.TXT").Version());
+      WorkMemory memory(4160);
+      FollowedKeys* const keys_followed = follow ? &followed : nullptr;
+      if (keys == 2) {
+        EXPECT_NO_THROW(SortKeywords(QuietSettings(), memory, keys_followed));
+        EXPECT_EQ(ReadFile("KEYWORDS.SRT"), DosLines(lines));
+      } else {
+        EXPECT_THROW(SortKeywords(QuietSettings(), memory, keys_followed),
+                     TooManyFilesStop);
+      }
     }
   }
 }
