@@ -14,6 +14,7 @@ namespace {
 
 using dos::host::HostCall;
 using dos::host::KindBit;
+using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
@@ -21,8 +22,7 @@ using testing::WriteFile;
 TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
   ScopedTempDir dir;
   WriteFile("KORVADA.TXT", "A1\r\n\r\nB1\r\n\r\n");
-  RunSettings settings;
-  settings.QuietMode = true;
+  const RunSettings settings = QuietSettings();
   WorkMemory memory(1 << 20);
   ParagraphStore store(settings, memory);
   ASSERT_TRUE(store.LoadText());
@@ -52,8 +52,7 @@ TEST(ParagraphStoreFault, AFailedReadOfTheWholeFileEndsTheRun) {
   ScopedTempDir dir;
   // LF line ends: read into memory, not mapped.
   WriteFile("KORVADA.TXT", "A1\n\nB1\n\n");
-  RunSettings settings;
-  settings.QuietMode = true;
+  const RunSettings settings = QuietSettings();
   WorkMemory memory(1 << 20);
   ParagraphStore store(settings, memory);
   ASSERT_TRUE(store.LoadText());

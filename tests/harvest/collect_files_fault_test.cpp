@@ -22,6 +22,7 @@ namespace {
 using dos::host::HostCall;
 using dos::host::KindBit;
 using testing::ParagraphsOf;
+using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
@@ -50,8 +51,7 @@ TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
     std::string large;
     while (large.size() < (1 << 20) + 100) large += "Q1AB line\r\n\r\n";
     WriteFile("B/D.TXT", large);
-    RunSettings settings;
-    settings.QuietMode = true;
+    RunSettings settings = QuietSettings();
     settings.MaxAge = 65535;
     settings.SearchDirs = {"B\\"};
     FileTable table;
