@@ -155,9 +155,8 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   dos::DosTextReader sorted(sorted_name);
   // The record pass takes the lines where the INDEX record found them,
   // while they are those of the file opened here.
-  std::optional<dos::MappedLines> mapped;
   const bool replayed = index.Replay(output, progress);
-  if (replayed) mapped = index.TakeMapping(sorted.Version());
+  std::optional<dos::MappedLines> mapped = index.TakeMapping(sorted.Version());
   if (!mapped) mapped = sorted.MapPlainLines(ShortString::kMaxCapacity);
   if (!replayed) WriteIndexRecord(progress, sorted, output, mapped);
   WriteKeywordRecords(progress, file_table, sorted, std::move(mapped), store,

@@ -118,8 +118,9 @@ class IndexRecordAhead {
   // Makes the record's writes; raises what the thread met. False when it
   // was given up.
   bool Replay(dos::DosTextWriter& output, const Progress& progress);
-  // After Replay: the mapping of KEYWORDS.SRT the record was made from,
-  // while it stands for the file opened as `opened`; given once.
+  // After Replay, even one that gave up: the mapping of KEYWORDS.SRT the
+  // record was made from, while it stands for the file opened as
+  // `opened`; given once.
   std::optional<dos::MappedLines> TakeMapping(const dos::FileVersion& opened);
 
  private:

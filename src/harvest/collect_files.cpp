@@ -224,18 +224,18 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
   dos::DosTextWriter text(text_name);
   dos::DosTextWriter keywords(keywords_name);
-  // As for the sorted keywords: with nothing shown meanwhile, a failed
-  // write found a buffer or two late ends the run as it would have. Only
-  // where CPUs are left beside the readers: on fewer, the writing threads
-  // took turns with those they fed, and the run took longer.
   // The sort shows a figure for each key it reads: only where it shows
-  // nothing may it take them from a follower.
+  // nothing may it take them from a follower. Followed before any write.
   const bool follow = !progress.Shows() && keywords_follower != nullptr;
   if (follow) {
     keywords.FollowWrites([keywords_follower](std::string_view bytes) {
       keywords_follower->Written(bytes);
     });
   }
+  // As for the sorted keywords: with nothing shown meanwhile, a failed
+  // write found a buffer or two late ends the run as it would have. Only
+  // where CPUs are left beside the readers: on fewer, the writing threads
+  // took turns with those they fed, and the run took longer.
   if (!progress.Shows() && dos::UsableCpus() > HarvestThreads() + 1) {
     text.WriteBehind();
     keywords.WriteBehind();
