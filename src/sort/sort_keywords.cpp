@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -20,15 +21,32 @@ namespace korvada {
 
 namespace {
 
+// Eight bytes at `p` as a big-endian number, whatever the host's order.
+std::uint64_t BigEndianAt(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
 // Bytes `from` to `from` + 7 of the key, big-endian, zeros past its end.
+// A key of eight bytes or more gives them in one load within it: the
+// prefixes of every key are made this way.
 std::uint64_t PrefixOf(std::string_view key, size_t from) {
-  const size_t end = std::min(key.size(), from + 8);
-  if (end <= from) return 0;
+  const size_t size = key.size();
+  if (size >= from + 8) return BigEndianAt(key.data() + from);
+  if (size <= from) return 0;
+  if (size >= 8) {
+    // The last eight bytes, moved up past those before `from`.
+    return BigEndianAt(key.data() + size - 8) << (8 * (from + 8 - size));
+  }
   std::uint64_t prefix = 0;
-  for (size_t i = from; i < end; ++i) {
+  for (size_t i = from; i < size; ++i) {
     prefix = prefix << 8 | static_cast<unsigned char>(key[i]);
   }
-  return prefix << (8 * (from + 8 - end));
+  return prefix << (8 * (from + 8 - size));
 }
 
 // Keys are split into groups one byte at a time, which takes one look at
