@@ -165,13 +165,18 @@ void DosTextReader::HoldWhole() {
   held_whole_ = true;
 }
 
-void DosTextReader::ReadWholeInto(std::string& text) {
-  const size_t base = text.size();
-  text.resize(base + static_cast<size_t>(size_));
+void DosTextReader::ReadWholeOver(std::string& text, size_t room) {
+  const auto size = static_cast<size_t>(size_);
+  if (text.capacity() < size + room) {
+    text.clear();  // nothing of it is copied to the larger block
+    text.reserve(size + room);
+  }
+  // Only bytes past the old text are zeroed here.
+  text.resize(size);
   try {
-    ReadWhole(text.data() + base);
+    ReadWhole(text.data());
   } catch (...) {
-    text.resize(base);
+    text.clear();
     throw;
   }
 }

@@ -61,10 +61,11 @@ class DosTextReader {
   void HoldWhole();
   // After HoldWhole: the bytes held.
   std::string_view Held() const { return {buffer_.get(), buffer_end_}; }
-  // Appends the file, as far as its size when opened, to `text` in large
-  // reads, as HoldWhole reads it, but into the caller's memory. The reader
-  // itself stays where it was.
-  void ReadWholeInto(std::string& text);
+  // Makes `text` the file, as far as its size when opened, in large reads,
+  // as HoldWhole reads it, but into the caller's memory, with room for
+  // `room` bytes more. The bytes `text` held are read over, not zeroed
+  // first. The reader itself stays where it was.
+  void ReadWholeOver(std::string& text, size_t room);
   // Ends the run with a read error when the file is now shorter than when
   // it was opened: a mapping of it then read zeros, or nothing at all.
   void CheckNotShortened() const;

@@ -15,7 +15,9 @@ FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
 
 void HarvestFileInto(const std::string& name, const HarvestRules& rules,
                      FileHarvest& harvest) {
-  harvest.text.clear();
+  // A file read ahead is read over the text of the one before it, which
+  // needs no clearing; any other text starts empty.
+  if (!rules.ahead) harvest.text.clear();
   harvest.lines.clear();
   harvest.keywords.clear();
   harvest.complete = false;
@@ -27,10 +29,13 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
     dos::DosTextReader source(name);
     harvest.opened = true;
     if (rules.ahead && source.Size() > rules.largest) {
+      harvest.text.clear();
       harvest.left_to_caller = true;
       return;
     }
-    harvest.text.reserve(static_cast<size_t>(source.Size()) + 2);
+    if (!rules.ahead) {
+      harvest.text.reserve(static_cast<size_t>(source.Size()) + 2);
+    }
     const auto add_line = [&](bool blank, size_t line_end) {
       harvest.lines.push_back(
           FileHarvest::Line{static_cast<std::uint32_t>(harvest.keywords.size()),
@@ -47,7 +52,7 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
     // its own text, with no line copied on its own. Any other is read again
     // and its lines taken one by one.
     if (rules.ahead) {
-      source.ReadWholeInto(harvest.text);
+      source.ReadWholeOver(harvest.text, 2);
       harvest.complete = ReadPlainBulletinLines(
           harvest.text, 0, rules.line_limit, add_line, add_keyword);
       if (!harvest.complete) {
@@ -69,6 +74,7 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
                             dos::Operation::kAllocating, "work memory"));
     }
   } catch (...) {
+    if (!harvest.opened) harvest.text.clear();
     harvest.error = std::current_exception();
   }
 }
