@@ -35,11 +35,21 @@ class ReferenceLookahead {
   // The next reference, valid until the next call; null after the last.
   const SortedFields* Next() {
     if (mapped_) {
-      if (ahead_.empty() && !AnnounceMapped()) return nullptr;
-      current_ = ahead_.front();
-      ahead_.pop_front();
-      while (ahead_.size() < kMostAhead &&
-             (ahead_.size() < kLeastAhead || store_.WantsMoreAhead())) {
+      if (AheadCount() == 0 && !AnnounceMapped()) return nullptr;
+      current_ = ahead_[first_ahead_++];
+      if (first_ahead_ == ahead_.size()) {
+        ahead_.clear();
+        first_ahead_ = 0;
+      } else if (first_ahead_ >= kLeastDropped &&
+                 first_ahead_ >= AheadCount()) {
+        // Those handed out go now and then, by a move of fewer left.
+        ahead_.erase(
+            ahead_.begin(),
+            ahead_.begin() + static_cast<std::ptrdiff_t>(first_ahead_));
+        first_ahead_ = 0;
+      }
+      while (AheadCount() < kMostAhead &&
+             (AheadCount() < kLeastAhead || store_.WantsMoreAhead())) {
         if (!AnnounceMapped()) break;
       }
       return &current_;
@@ -59,6 +69,9 @@ class ReferenceLookahead {
   static constexpr size_t kMostAhead = 4096;
   // Split ahead in any mode: as far as a look-up into memory takes.
   static constexpr size_t kLeastAhead = 16;
+  static constexpr size_t kLeastDropped = 64;
+
+  size_t AheadCount() const { return ahead_.size() - first_ahead_; }
 
   // Splits and announces the next line not yet announced; false after the
   // last. Each line is split once.
@@ -86,8 +99,10 @@ class ReferenceLookahead {
   dos::DosTextReader& sorted_;
   ParagraphStore& store_;
   const std::optional<dos::MappedLines> mapped_;
-  size_t announced_line_ = 0;       // mapped: the next to announce
-  std::deque<SortedFields> ahead_;  // mapped: announced, not handed out
+  size_t announced_line_ = 0;  // mapped: the next to announce
+  // Mapped: announced, those from first_ahead_ on not yet handed out.
+  std::vector<SortedFields> ahead_;
+  size_t first_ahead_ = 0;
   ShortString line_{ShortString::kMaxCapacity};
   std::deque<SortedReference> queue_;  // its front was handed out if taken_
   bool taken_ = false;

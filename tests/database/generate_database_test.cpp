@@ -110,6 +110,20 @@ TEST(GenerateDatabase, WritesEveryReferencedParagraphInBothModes) {
     std::vector<std::string> sorted;
     std::string database;
   };
+  // Many more references than are split ahead at once, in a pattern that
+  // shows one written twice or left out.
+  std::vector<std::string> many;
+  std::string many_body;
+  for (int i = 0; i < 1000; ++i) {
+    const int paragraph = i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 4;
+    const int file = 1 + i % 2;
+    many.push_back("Q1AB 8#* " + std::to_string(file) + " " +
+                   std::to_string(paragraph));
+    many_body += (paragraph == 1   ? kP1
+                  : paragraph == 2 ? kP2
+                                   : kP4) +
+                 (file == 1 ? kF1 : kF2);
+  }
   const Case cases[] = {
       {"one keyword, two references",
        {"Q1AB 8#* 1 1", "Q1AB 8#+ 2 4"},
@@ -132,6 +146,8 @@ TEST(GenerateDatabase, WritesEveryReferencedParagraphInBothModes) {
            Record("Q1AB", kP1 + kNoFile + kP4 + kNoFile + kP1 + kNoFile + kF1 +
                               kF1 + kP1 + kF2 + kP2 + kF2) +
            kEnd},
+      {"a thousand references", many,
+       Index({"Q: Q1AB "}) + Record("Q1AB", many_body) + kEnd},
   };
   for (const Case& c : cases) {
     for (const bool slow : {false, true}) {
