@@ -161,9 +161,12 @@ int CountBits(const LineMask& mask, size_t words) {
 
 // Keeps word `start` to `end` of `line` and counts it when it is taken:
 // `digit` and `lower` hold the classes of the bytes from `start` on.
-void KeepWord(std::string_view line, size_t start, size_t end,
-              std::uint64_t digit, std::uint64_t lower, KeywordSpans& keywords,
-              int& found) {
+// Inlined into both finders: it runs for most words of a bulletin.
+[[gnu::always_inline]] inline void KeepWord(std::string_view line, size_t start,
+                                            size_t end, std::uint64_t digit,
+                                            std::uint64_t lower,
+                                            KeywordSpans& keywords,
+                                            int& found) {
   const size_t length = end - start;
   // The classes of the first 20 bytes count.
   const std::uint64_t window =
@@ -233,19 +236,25 @@ size_t ClassifyLineByTable(std::string_view line, LineMasks& masks) {
 #if defined(__SSE2__)
 namespace {
 
-__m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+// The helpers of the classification are inlined into its loop: left to the
+// compiler, some were calls, and took a seventh of its instructions.
+[[gnu::always_inline]] inline __m128i Bytes(int byte) {
+  return _mm_set1_epi8(static_cast<char>(byte));
+}
 
 // 0xFF where a byte is in `first`..`last` (below 0x80), else 0: moved so
 // that `first` lands on -128, one signed compare takes the range, and the
 // bytes from 0x80 on fall outside it.
-__m128i InRange(__m128i bytes, int first, int last) {
+[[gnu::always_inline]] inline __m128i InRange(__m128i bytes, int first,
+                                              int last) {
   const __m128i moved = _mm_add_epi8(bytes, Bytes(0x80 - first));
   return _mm_cmplt_epi8(moved, Bytes(-128 + last - first + 1));
 }
 
 // The 20 delimiters: 0x20 to 0x3F but the digits and # $ % & * +, and
 // [ \ ] _.
-__m128i Delimiters(__m128i bytes, __m128i digits) {
+[[gnu::always_inline]] inline __m128i Delimiters(__m128i bytes,
+                                                 __m128i digits) {
   const __m128i low = _mm_andnot_si128(
       _mm_or_si128(_mm_or_si128(digits, InRange(bytes, 0x23, 0x26)),
                    InRange(bytes, 0x2A, 0x2B)),
@@ -260,7 +269,8 @@ struct GroupBits {
   std::uint32_t delimiter, upper, lower, digit;
 };
 
-GroupBits ClassifyGroup(const unsigned char* bytes) {
+[[gnu::always_inline]] inline GroupBits ClassifyGroup(
+    const unsigned char* bytes) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const __m128i digits = InRange(b, '0', '9');
   return {static_cast<std::uint32_t>(_mm_movemask_epi8(Delimiters(b, digits))),
