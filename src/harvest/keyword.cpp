@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "text/char_class.h"
 
@@ -338,6 +341,115 @@ size_t ClassifyLineBySse2(std::string_view line, LineMasks& masks) {
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+namespace {
+
+// As the SSE2 helpers, 32 bytes at once; built for AVX2 whatever the
+// target, and used only where the CPU has it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Bytes32(int byte) {
+  return _mm256_set1_epi8(static_cast<char>(byte));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i InRange32(
+    __m256i bytes, int first, int last) {
+  const __m256i moved = _mm256_add_epi8(bytes, Bytes32(0x80 - first));
+  return _mm256_cmpgt_epi8(Bytes32(-128 + last - first + 1), moved);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Delimiters32(
+    __m256i bytes, __m256i digits) {
+  const __m256i low = _mm256_andnot_si256(
+      _mm256_or_si256(_mm256_or_si256(digits, InRange32(bytes, 0x23, 0x26)),
+                      InRange32(bytes, 0x2A, 0x2B)),
+      InRange32(bytes, 0x20, 0x3F));
+  const __m256i high = _mm256_andnot_si256(
+      _mm256_cmpeq_epi8(bytes, Bytes32(0x5E)), InRange32(bytes, 0x5B, 0x5F));
+  return _mm256_or_si256(low, high);
+}
+
+constexpr size_t kWideGroup = 32;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline GroupBits ClassifyWideGroup(
+    const unsigned char* bytes) {
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i digits = InRange32(b, '0', '9');
+  return {
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(Delimiters32(b, digits))),
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(InRange32(b, 'A', 'Z'))),
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(InRange32(b, 'a', 'z'))),
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(digits))};
+}
+
+// ClassifyLineBySse2 32 bytes a step: half the steps, and each of them in
+// fewer instructions, with no copies between registers.
+[[gnu::target("avx2")]] size_t ClassifyLineByAvx2(std::string_view line,
+                                                  LineMasks& masks) {
+  const auto* data = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t size = line.size();
+  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+  size_t at = 0;
+  for (; at + kWideGroup <= size; at += kWideGroup) {
+    const GroupBits bits = ClassifyWideGroup(data + at);
+    const size_t shift = at % 64;
+    delimiter |= std::uint64_t{bits.delimiter} << shift;
+    upper |= std::uint64_t{bits.upper} << shift;
+    lower |= std::uint64_t{bits.lower} << shift;
+    digit |= std::uint64_t{bits.digit} << shift;
+    if (shift == 64 - kWideGroup) {
+      const size_t word = at / 64;
+      masks.delimiter[word] = delimiter;
+      masks.upper[word] = upper;
+      masks.lower[word] = lower;
+      masks.digit[word] = digit;
+      delimiter = upper = lower = digit = 0;
+    }
+  }
+  // The group holding the line's end, with 0 to 31 of its bytes: the
+  // line's last 32 taken in place and shifted down, or a short line copied
+  // into zeros, which are of no class.
+  const size_t rest = size - at;
+  GroupBits bits = {0, 0, 0, 0};
+  if (rest != 0 && size < kWideGroup) {
+    unsigned char bytes[kWideGroup] = {};
+    std::memcpy(bytes, data, size);
+    bits = ClassifyWideGroup(bytes);
+    bits.delimiter &= (std::uint32_t{1} << rest) - 1;
+  } else if (rest != 0) {
+    bits = ClassifyWideGroup(data + size - kWideGroup);
+    const size_t past = kWideGroup - rest;
+    bits = {bits.delimiter >> past, bits.upper >> past, bits.lower >> past,
+            bits.digit >> past};
+  }
+  const size_t shift = at % 64;
+  const size_t word = at / 64;
+  masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
+                          ~std::uint64_t{0} << (shift + rest);
+  masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
+  masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
+  masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
+  masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
+      masks.digit[word + 1] = 0;
+  return word + 1;
+}
+
+}  // namespace
+
+ClassifyLine Avx2ClassifyLine() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? ClassifyLineByAvx2 : nullptr;
+}
+#else
+ClassifyLine Avx2ClassifyLine() { return nullptr; }
+#endif
+
+namespace {
+// Chosen once, for the CPU the run is on.
+const ClassifyLine kHostClassifyLine = [] {
+  const ClassifyLine avx2 = Avx2ClassifyLine();
+  return avx2 != nullptr ? avx2 : kClassifyLine;
+}();
+}  // namespace
+
 int FindKeywordsByteByByte(std::string_view line, KeywordSpans& keywords) {
   line = line.substr(0, static_cast<size_t>(ShortString::kMaxCapacity));
   const size_t size = line.size();
@@ -426,7 +538,8 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
 }  // namespace keyword_scan
 
 int FindKeywords(std::string_view line, KeywordSpans& keywords) {
-  const int found = keyword_scan::FindKeywordsByMasks(line, keywords);
+  const int found = keyword_scan::FindKeywordsByMasks(
+      line, keywords, keyword_scan::kHostClassifyLine);
   return found >= 0 ? found
                     : keyword_scan::FindKeywordsByteByByte(line, keywords);
 }

@@ -67,6 +67,9 @@ constexpr ClassifyLine kClassifyLine = ClassifyLineBySse2;
 #else
 constexpr ClassifyLine kClassifyLine = ClassifyLineByTable;
 #endif
+// A third way, 32 bytes a step, on an x86-64 CPU that has AVX2; null on
+// any other. FindKeywords takes it where it is there.
+ClassifyLine Avx2ClassifyLine();
 
 // FindKeywords's two ways, each giving its answers: byte by byte, and on
 // bit masks of the line's classes (filled by `classify`), which leaves to
