@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,62 @@ inline const char* FindLineStop(const char* from, const char* to) {
   return FindLineStopBySse2(from, to);
 #else
   return FindLineStopByWords(from, to);
+#endif
+}
+
+// Calls `stop(p)` for each CR, LF and Ctrl-Z `p` in [from, to), in order,
+// until it returns false: the line ends of a whole text in one pass, not a
+// search begun again at each line.
+template <typename Stop>
+void ForEachLineStopByWords(const char* from, const char* to, Stop stop) {
+  for (const char* at = FindLineStopByWords(from, to); at != to;
+       at = FindLineStopByWords(at + 1, to)) {
+    if (!stop(at)) return;
+  }
+}
+
+#if defined(__SSE2__)
+// ForEachLineStopByWords 64 bytes a step: each byte up to Ctrl-Z is a bit
+// of one mask, and the mask's bits are taken in order. Short lines took
+// most of a search of their own in setting it up. The last bytes are
+// copied into a step of their own, so that `stop` is called from one
+// place, where the compiler puts it in line.
+template <typename Stop>
+void ForEachLineStopBySse2(const char* from, const char* to, Stop stop) {
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  const auto low_bytes = [&](const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, ctrl_z), bytes);
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(low))};
+  };
+  constexpr size_t kStep = 64;
+  char last[kStep];
+  while (from != to) {
+    const auto left = static_cast<size_t>(to - from);
+    const char* bytes = from;
+    if (left < kStep) {
+      std::memset(last, 'x', kStep);  // above Ctrl-Z
+      std::memcpy(last, from, left);
+      bytes = last;
+    }
+    std::uint64_t low = low_bytes(bytes) | low_bytes(bytes + 16) << 16 |
+                        low_bytes(bytes + 32) << 32 |
+                        low_bytes(bytes + 48) << 48;
+    for (; low != 0; low &= low - 1) {
+      const char* at = from + std::countr_zero(low);
+      if ((*at == '\r' || *at == '\n' || *at == kCtrlZ) && !stop(at)) return;
+    }
+    from += std::min(left, kStep);
+  }
+}
+#endif
+
+template <typename Stop>
+void ForEachLineStop(const char* from, const char* to, Stop stop) {
+#if defined(__SSE2__)
+  ForEachLineStopBySse2(from, to, stop);
+#else
+  ForEachLineStopByWords(from, to, stop);
 #endif
 }
 

@@ -56,15 +56,21 @@ std::optional<MappedLines> MappedLines::Map(int fd, std::uint64_t size,
   mapped.starts_.reserve(text.size() / 32 + 1);
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  for (const char* line = begin; line != end;) {
-    const char* stop = FindLineStop(line, end);
-    if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n' ||
+  const char* line = begin;
+  bool plain = true;
+  ForEachLineStop(begin, end, [&](const char* stop) {
+    if (stop + 1 == line && *stop == '\n') return true;  // of a CR LF
+    if (*stop != '\r' || end - stop < 2 || stop[1] != '\n' ||
         static_cast<size_t>(stop - line) > width) {
-      return std::nullopt;
+      plain = false;
+      return false;
     }
     line = stop + 2;
     mapped.starts_.push_back(static_cast<std::uint32_t>(line - begin));
-  }
+    return true;
+  });
+  // The last line, too, must end with its CR LF.
+  if (!plain || line != end) return std::nullopt;
   return mapped;
 }
 

@@ -57,18 +57,25 @@ bool ReadPlainBulletinLines(std::string& text, size_t base, size_t most_lines,
   // Where each line ends, before its CR LF.
   thread_local std::vector<std::uint32_t> ends;
   ends.clear();
-  for (const char* at = begin; at != end;) {
-    const char* stop = dos::FindLineStop(at, end);
-    // The last line may go without its CR LF: the text gets one.
-    const bool ended =
-        stop == end || (end - stop >= 2 && stop[0] == '\r' && stop[1] == '\n');
-    if (!ended || static_cast<size_t>(stop - at) > kBulletinLineWidth ||
+  const auto add_end = [&](const char* first, const char* stop) {
+    if (static_cast<size_t>(stop - first) > kBulletinLineWidth ||
         ends.size() == most_lines) {
       return false;
     }
     ends.push_back(static_cast<std::uint32_t>(stop - begin));
-    at = stop == end ? end : stop + 2;
-  }
+    return true;
+  };
+  const char* next = begin;  // the next line's first byte
+  bool plain = true;
+  dos::ForEachLineStop(begin, end, [&](const char* stop) {
+    if (stop + 1 == next && *stop == '\n') return true;  // of a CR LF
+    plain = *stop == '\r' && end - stop >= 2 && stop[1] == '\n' &&
+            add_end(next, stop);
+    next = stop + 2;
+    return plain;
+  });
+  // The last line may go without its CR LF: the text gets one.
+  if (!plain || (next != end && !add_end(next, end))) return false;
   if (ends.size() < 2) return false;
   if (ends.back() == held.size()) text += "\r\n";
   const std::string_view copy = std::string_view(text).substr(base);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -42,6 +43,58 @@ TEST(FindLineStop, FindsTheFirstCrLfOrCtrlZFromAnyStart) {
       const char* stop = find(text.data() + from, text.data() + text.size());
       ASSERT_EQ(static_cast<size_t>(stop - text.data()), FirstStop(text, from))
           << name << ": " << ::testing::PrintToString(text) << " from " << from;
+    }
+  }
+}
+
+// The stops each way gives, told to stop after `most` of them.
+template <typename ForEach>
+std::vector<size_t> StopsBy(ForEach for_each, const std::string& text,
+                            size_t most) {
+  std::vector<size_t> stops;
+  for_each(text.data(), text.data() + text.size(), [&](const char* at) {
+    stops.push_back(static_cast<size_t>(at - text.data()));
+    return stops.size() < most;
+  });
+  return stops;
+}
+
+TEST(ForEachLineStop, GivesEveryStopInOrderUntilToldToStop) {
+  // Texts across several 64-byte steps and their tails, the stops and
+  // other low bytes anywhere, each way told to stop after none, some or
+  // all of the stops.
+  const std::string rare("\r\n\x1A\t\0\x1B\x19\xFF\x80\x8D\x9A", 11);
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text(random() % 300, 'a');
+    const unsigned odds = n % 4 == 0 ? 100 : 8;
+    for (char& c : text) {
+      c = random() % odds == 0 ? rare[random() % rare.size()]
+                               : static_cast<char>('!' + random() % 90);
+    }
+    std::vector<size_t> all;
+    for (size_t at = FirstStop(text, 0); at != text.size();
+         at = FirstStop(text, at + 1)) {
+      all.push_back(at);
+    }
+    const size_t most =
+        n % 3 == 0 ? random() % (all.size() + 1) + 1 : std::string::npos;
+    const std::vector<size_t> expected(
+        all.begin(),
+        all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), most)));
+    const std::pair<const char*, std::vector<size_t>> ways[] = {
+      {"by words",
+       StopsBy([](auto... a) { ForEachLineStopByWords(a...); }, text, most)},
+      {"chosen", StopsBy([](auto... a) { ForEachLineStop(a...); }, text, most)},
+#if defined(__SSE2__)
+      {"by SSE2",
+       StopsBy([](auto... a) { ForEachLineStopBySse2(a...); }, text, most)},
+#endif
+    };
+    for (const auto& [name, stops] : ways) {
+      ASSERT_EQ(stops, expected)
+          << name << ": " << ::testing::PrintToString(text) << " up to "
+          << most;
     }
   }
 }

@@ -38,6 +38,8 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLineIntoAnyHarvest) {
       "T\r\n \t\r\nQ1AB\r\n\r\n\r\n",
       "T\r\n" + eighty + "\r\nQ1AB " + eighty + "\r\n",
       "T\r\n" + eighty + "y Q1AB\r\nQ2CD\r\n",  // a line past 80
+      "T\r\nQ1AB\r\n" + eighty,                 // an unended last line of 80
+      "T\r\nQ1AB\r\n" + eighty + "y",           // and of 81
       "T only\r\n",
       "",
       "T\nQ1AB\n",
