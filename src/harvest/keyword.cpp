@@ -272,6 +272,48 @@ struct GroupBits {
   std::uint32_t delimiter, upper, lower, digit;
 };
 
+// A line's masks from the classes of its groups of `kStep` bytes, taken in
+// order: each word is built in registers and stored once.
+template <size_t kStep>
+struct MaskWords {
+  LineMasks& masks;
+  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+
+  // The bits of the whole group at byte `at`.
+  [[gnu::always_inline]] void Add(const GroupBits& bits, size_t at) {
+    const size_t shift = at % 64;
+    delimiter |= std::uint64_t{bits.delimiter} << shift;
+    upper |= std::uint64_t{bits.upper} << shift;
+    lower |= std::uint64_t{bits.lower} << shift;
+    digit |= std::uint64_t{bits.digit} << shift;
+    if (shift == 64 - kStep) {
+      const size_t word = at / 64;
+      masks.delimiter[word] = delimiter;
+      masks.upper[word] = upper;
+      masks.lower[word] = lower;
+      masks.digit[word] = digit;
+      delimiter = upper = lower = digit = 0;
+    }
+  }
+  // The bits of the group at byte `at` that holds the line's last `rest`
+  // bytes, none set past them. All past the line's end is delimiter, to
+  // the end of the word, and the word after is clear. Returns the words
+  // written but that one.
+  [[gnu::always_inline]] size_t Finish(const GroupBits& bits, size_t at,
+                                       size_t rest) {
+    const size_t shift = at % 64;
+    const size_t word = at / 64;
+    masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
+                            ~std::uint64_t{0} << (shift + rest);
+    masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
+    masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
+    masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
+    masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
+        masks.digit[word + 1] = 0;
+    return word + 1;
+  }
+};
+
 [[gnu::always_inline]] inline GroupBits ClassifyGroup(
     const unsigned char* bytes) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -307,37 +349,11 @@ GroupBits LastGroup(const unsigned char* data, size_t size, size_t at) {
 size_t ClassifyLineBySse2(std::string_view line, LineMasks& masks) {
   const auto* data = reinterpret_cast<const unsigned char*>(line.data());
   const size_t size = line.size();
-  // Each word is built in registers, 16 bytes a step, and stored once.
-  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+  MaskWords<kGroup> words{masks};
   size_t at = 0;
-  for (; at + kGroup <= size; at += kGroup) {
-    const GroupBits bits = ClassifyGroup(data + at);
-    const size_t shift = at % 64;
-    delimiter |= std::uint64_t{bits.delimiter} << shift;
-    upper |= std::uint64_t{bits.upper} << shift;
-    lower |= std::uint64_t{bits.lower} << shift;
-    digit |= std::uint64_t{bits.digit} << shift;
-    if (shift == 64 - kGroup) {
-      const size_t word = at / 64;
-      masks.delimiter[word] = delimiter;
-      masks.upper[word] = upper;
-      masks.lower[word] = lower;
-      masks.digit[word] = digit;
-      delimiter = upper = lower = digit = 0;
-    }
-  }
-  const GroupBits bits = LastGroup(data, size, at);
-  const size_t shift = at % 64;
-  const size_t word = at / 64;
-  // All past the line's end is delimiter, to the end of the word.
-  masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
-                          ~std::uint64_t{0} << (shift + size - at);
-  masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
-  masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
-  masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
-  masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
-      masks.digit[word + 1] = 0;
-  return word + 1;
+  for (; at + kGroup <= size; at += kGroup)
+    words.Add(ClassifyGroup(data + at), at);
+  return words.Finish(LastGroup(data, size, at), at, size - at);
 }
 #endif
 
@@ -440,23 +456,10 @@ constexpr size_t kWideGroup = 32;
                                                   LineMasks& masks) {
   const auto* data = reinterpret_cast<const unsigned char*>(line.data());
   const size_t size = line.size();
-  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+  MaskWords<kWideGroup> words{masks};
   size_t at = 0;
   for (; at + kWideGroup <= size; at += kWideGroup) {
-    const GroupBits bits = ClassifyWideGroup(data + at);
-    const size_t shift = at % 64;
-    delimiter |= std::uint64_t{bits.delimiter} << shift;
-    upper |= std::uint64_t{bits.upper} << shift;
-    lower |= std::uint64_t{bits.lower} << shift;
-    digit |= std::uint64_t{bits.digit} << shift;
-    if (shift == 64 - kWideGroup) {
-      const size_t word = at / 64;
-      masks.delimiter[word] = delimiter;
-      masks.upper[word] = upper;
-      masks.lower[word] = lower;
-      masks.digit[word] = digit;
-      delimiter = upper = lower = digit = 0;
-    }
+    words.Add(ClassifyWideGroup(data + at), at);
   }
   // The group holding the line's end, with 0 to 31 of its bytes: the
   // line's last 32 taken in place and shifted down, or a short line.
@@ -470,16 +473,7 @@ constexpr size_t kWideGroup = 32;
     bits = {bits.delimiter >> past, bits.upper >> past, bits.lower >> past,
             bits.digit >> past};
   }
-  const size_t shift = at % 64;
-  const size_t word = at / 64;
-  masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
-                          ~std::uint64_t{0} << (shift + rest);
-  masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
-  masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
-  masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
-  masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
-      masks.digit[word + 1] = 0;
-  return word + 1;
+  return words.Finish(bits, at, rest);
 }
 
 }  // namespace

@@ -19,25 +19,30 @@ size_t FirstStop(const std::string& text, size_t from) {
   return text.size();
 }
 
+// Up to `most` bytes, mostly printable, with the stops, a tab, NUL, 0x1B
+// and bytes above 127 one in `odds`.
+std::string RandomText(std::mt19937& random, unsigned most, unsigned odds) {
+  const std::string rare("\r\n\x1A\t\0\x1B\x19\xFF\x80\x8D\x9A", 11);
+  std::string text(random() % most, 'a');
+  for (char& c : text) {
+    c = random() % odds == 0 ? rare[random() % rare.size()]
+                             : static_cast<char>('!' + random() % 90);
+  }
+  return text;
+}
+
 TEST(FindLineStop, FindsTheFirstCrLfOrCtrlZFromAnyStart) {
-  // Mostly printable bytes, with the stops, a tab, NUL, 0x1B and bytes
-  // above 127 anywhere in a word of eight or sixteen, or across two; some
-  // texts without a stop. Each way of searching, where it is built.
+  // The rare bytes anywhere in a word of eight or sixteen, or across two;
+  // some texts without a stop. Each way of searching, where it is built.
   using Find = const char* (*)(const char*, const char*);
   std::vector<std::pair<const char*, Find>> ways = {
       {"by words", FindLineStopByWords}, {"chosen", FindLineStop}};
 #if defined(__SSE2__)
   ways.emplace_back("by SSE2", FindLineStopBySse2);
 #endif
-  const std::string rare("\r\n\x1A\t\0\x1B\x19\xFF\x80\x8D\x9A", 11);
   std::mt19937 random(3);
   for (int n = 0; n < 20000; ++n) {
-    std::string text(random() % 100, 'a');
-    const unsigned odds = n % 4 == 0 ? 100 : 6;
-    for (char& c : text) {
-      c = random() % odds == 0 ? rare[random() % rare.size()]
-                               : static_cast<char>('!' + random() % 90);
-    }
+    const std::string text = RandomText(random, 100, n % 4 == 0 ? 100 : 6);
     const size_t from = text.empty() ? 0 : random() % (text.size() + 1);
     for (const auto& [name, find] : ways) {
       const char* stop = find(text.data() + from, text.data() + text.size());
@@ -63,15 +68,9 @@ TEST(ForEachLineStop, GivesEveryStopInOrderUntilToldToStop) {
   // Texts across several 64-byte steps and their tails, the stops and
   // other low bytes anywhere, each way told to stop after none, some or
   // all of the stops.
-  const std::string rare("\r\n\x1A\t\0\x1B\x19\xFF\x80\x8D\x9A", 11);
   std::mt19937 random(7);
   for (int n = 0; n < 20000; ++n) {
-    std::string text(random() % 300, 'a');
-    const unsigned odds = n % 4 == 0 ? 100 : 8;
-    for (char& c : text) {
-      c = random() % odds == 0 ? rare[random() % rare.size()]
-                               : static_cast<char>('!' + random() % 90);
-    }
+    const std::string text = RandomText(random, 300, n % 4 == 0 ? 100 : 8);
     std::vector<size_t> all;
     for (size_t at = FirstStop(text, 0); at != text.size();
          at = FirstStop(text, at + 1)) {
