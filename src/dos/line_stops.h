@@ -80,10 +80,10 @@ void ForEachLineStopByWords(const char* from, const char* to, Stop stop) {
 
 #if defined(__SSE2__)
 // ForEachLineStopByWords 64 bytes a step: each byte up to Ctrl-Z is a bit
-// of one mask, and the mask's bits are taken in order. Short lines took
-// most of a search of their own in setting it up. The last bytes are
-// copied into a step of their own, so that `stop` is called from one
-// place, where the compiler puts it in line.
+// of one mask, and the mask's bits are taken in order. On bulletin text a
+// search begun again at each line took nearly twice as long. The last
+// bytes are copied into a step of their own, so that `stop` is called
+// from one place, where the compiler puts it in line.
 template <typename Stop>
 void ForEachLineStopBySse2(const char* from, const char* to, Stop stop) {
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
