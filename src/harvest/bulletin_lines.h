@@ -41,19 +41,18 @@ bool ReadBulletinLines(dos::DosTextReader& source, std::string& text,
   return true;
 }
 
-// ReadBulletinLines for a bulletin read whole onto the end of `text`, from
-// `base` on, when that is plain: two lines at least and `most_lines` at
-// most, each of at most 80 bytes and ended by CR LF (the last one may end
-// with the file), with no other CR, LF or Ctrl-Z. Its bytes are then the
-// text as they are, a CR LF added after the last line if it had none, and
-// `line` and `keyword` are called as ReadBulletinLines calls them. False,
-// with nothing done, when the bulletin is not plain.
+// ReadBulletinLines for a bulletin read whole into `text`, when that is
+// plain: two lines at least and `most_lines` at most, each of at most 80
+// bytes and ended by CR LF (the last one may end with the file), with no
+// other CR, LF or Ctrl-Z. Its bytes are then the text as they are, a CR LF
+// added after the last line if it had none, and `line` and `keyword` are
+// called as ReadBulletinLines calls them. False, with nothing done, when
+// the bulletin is not plain.
 template <typename Line, typename Keyword>
-bool ReadPlainBulletinLines(std::string& text, size_t base, size_t most_lines,
-                            Line line, Keyword keyword) {
-  const std::string_view held = std::string_view(text).substr(base);
-  const char* const begin = held.data();
-  const char* const end = begin + held.size();
+bool ReadPlainBulletinLines(std::string& text, size_t most_lines, Line line,
+                            Keyword keyword) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // Where each line ends, before its CR LF.
   thread_local std::vector<std::uint32_t> ends;
   ends.clear();
@@ -77,12 +76,12 @@ bool ReadPlainBulletinLines(std::string& text, size_t base, size_t most_lines,
   // The last line may go without its CR LF: the text gets one.
   if (!plain || (next != end && !add_end(next, end))) return false;
   if (ends.size() < 2) return false;
-  if (ends.back() == held.size()) text += "\r\n";
-  const std::string_view copy = std::string_view(text).substr(base);
+  if (ends.back() == text.size()) text += "\r\n";
+  const std::string_view lines = text;  // after the CR LF, if one was added
   size_t start = 0;
   for (size_t i = 0; i < ends.size(); ++i) {
-    const std::string_view one = copy.substr(start, ends[i] - start);
-    line(IsBlank(one), base + ends[i]);
+    const std::string_view one = lines.substr(start, ends[i] - start);
+    line(IsBlank(one), ends[i]);
     if (i > 0) ForEachKeyword(one, keyword);
     start = ends[i] + 2;
   }

@@ -53,8 +53,8 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
     // and its lines taken one by one.
     if (rules.ahead) {
       source.ReadWholeOver(harvest.text, 2);
-      harvest.complete = ReadPlainBulletinLines(
-          harvest.text, 0, rules.line_limit, add_line, add_keyword);
+      harvest.complete = ReadPlainBulletinLines(harvest.text, rules.line_limit,
+                                                add_line, add_keyword);
       if (!harvest.complete) {
         harvest.text.clear();
         source.HoldWhole();
