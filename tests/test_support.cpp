@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,46 @@ std::time_t DaysAgo(int days_ago) {
 
 HangGuard::HangGuard() { alarm(60); }
 HangGuard::~HangGuard() { alarm(0); }
+
+size_t DescriptorsOpen() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+std::string MappingsOf(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string found;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(path + "/") != std::string::npos) found += line + "\n";
+  }
+  return found;
+}
+
+OnOneCpu::OnOneCpu(bool one) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (!one || sched_getaffinity(0, sizeof set, &set) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus_.push_back(cpu);
+  }
+  if (cpus_.empty()) return;
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  CPU_SET(cpus_.front(), &first);
+  pinned_ = sched_setaffinity(0, sizeof first, &first) == 0;
+}
+
+OnOneCpu::~OnOneCpu() {
+  if (!pinned_) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : cpus_) CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
 
 std::vector<std::string> BinaryCommand() {
   return {KORVADA_EMULATOR_WORDS KORVADA_BINARY};

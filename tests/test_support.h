@@ -75,6 +75,25 @@ class HangGuard {
   HangGuard& operator=(const HangGuard&) = delete;
 };
 
+// How many descriptors the process has open.
+size_t DescriptorsOpen();
+// The lines of the process's memory map that name files under host
+// directory `path`; empty when none is mapped.
+std::string MappingsOf(const std::string& path);
+// While it lives, and if `one`, the calling thread runs on one CPU only:
+// code that spreads its work over the CPUs it may use then uses one.
+class OnOneCpu {
+ public:
+  explicit OnOneCpu(bool one);
+  ~OnOneCpu();
+  OnOneCpu(const OnOneCpu&) = delete;
+  OnOneCpu& operator=(const OnOneCpu&) = delete;
+
+ private:
+  bool pinned_ = false;
+  std::vector<int> cpus_;  // the CPUs it could use before
+};
+
 // The command that starts the built korvada binary: on a cross build, the
 // emulator and its options, then the binary.
 std::vector<std::string> BinaryCommand();

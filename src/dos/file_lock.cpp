@@ -17,6 +17,7 @@
 #include "dos/create_check.h"
 #include "dos/errno_map.h"
 #include "dos/host_calls.h"
+#include "dos/release_behind.h"
 
 namespace korvada::dos {
 
@@ -77,6 +78,12 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 void FileLock::Release() {
   host::Close(fd_);  // the lock goes with the descriptor
+  fd_ = -1;
+}
+
+void FileLock::ReleaseBehind() {
+  if (fd_ >= 0) flock(fd_, LOCK_UN);  // free now, as Release leaves it
+  CloseBehind(fd_);
   fd_ = -1;
 }
 

@@ -30,6 +30,9 @@ class FileLock {
   // not on one another run erased meanwhile.
   Outcome Take(std::string_view dos_name);
   void Release();
+  // Releases it as Release does, but leaves its descriptor to CloseBehind:
+  // it may be the last hold on a large file erased.
+  void ReleaseBehind();
 
  private:
   int fd_ = -1;

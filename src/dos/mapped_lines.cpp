@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dos/line_stops.h"
+#include "dos/release_behind.h"
 
 namespace korvada::dos {
 
@@ -25,7 +26,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 MappedFile::~MappedFile() { Unmap(); }
 
 void MappedFile::Unmap() {
-  if (base_ != nullptr) munmap(const_cast<char*>(base_), size_);
+  UnmapBehind(base_, size_);
   base_ = nullptr;
   size_ = 0;
 }

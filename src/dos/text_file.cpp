@@ -14,6 +14,7 @@
 #include "dos/host_path.h"
 #include "dos/line_stops.h"
 #include "dos/process_signals.h"
+#include "dos/release_behind.h"
 #include "dos/unfinished_file.h"
 #include "dos/warning.h"
 #include "dos/write_all.h"
@@ -456,8 +457,13 @@ void DosTextWriter::Close() {
     // Off the signal list first: a signal must never remove the renamed file.
     const HandledSignalsBlocked blocked;
     UnregisterUnfinishedFile(host_path_);
-    if (host::Rename(host_path_.c_str(), final_path_.c_str()) != 0) {
-      const int error_number = errno;
+    // The file replaced is freed behind, not by the rename.
+    const int replaced = HoldFile(final_path_);
+    const bool renamed =
+        host::Rename(host_path_.c_str(), final_path_.c_str()) == 0;
+    const int error_number = errno;
+    CloseBehind(replaced);
+    if (!renamed) {
       host::Unlink(host_path_.c_str());
       RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
     }
@@ -467,8 +473,12 @@ void DosTextWriter::Close() {
 
 void DeleteDosFile(std::string_view dos_name) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kDeleting);
-  if (host::Unlink(host.path.c_str()) != 0) {
-    RaiseFromErrno(errno, host.path, Operation::kDeleting, dos_name);
+  const int held = HoldFile(host.path);  // freed behind, not by the unlink
+  const bool deleted = host::Unlink(host.path.c_str()) == 0;
+  const int error_number = errno;
+  CloseBehind(held);
+  if (!deleted) {
+    RaiseFromErrno(error_number, host.path, Operation::kDeleting, dos_name);
   }
 }
 

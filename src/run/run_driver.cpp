@@ -8,6 +8,7 @@
 #include "dos/console.h"
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
+#include "dos/release_behind.h"
 #include "dos/warning.h"
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
@@ -83,13 +84,14 @@ int RunProgram(const dos::ArgumentList& arguments,
   if (!current || settings.ForceRebuild) {
     CheckOutputBeforeRebuild(settings);
     // Held until the work files are erased, or the run ends.
-    const dos::FileLock lock = LockWorkPlace(settings);
+    dos::FileLock lock = LockWorkPlace(settings);
     WorkMemory memory(work_memory_bytes);
     try {
       Rebuild(settings, memory);
     } catch (const TooManyFilesStop&) {
       return TooManyFiles(settings);
     }
+    lock.ReleaseBehind();  // the work files are erased
     progress.WriteLine("Now run TORBELL.EXE to generate an index file");
   } else {
     progress.WriteLine("Existing File " + settings.OutputName +
@@ -123,6 +125,7 @@ int RunMain(const dos::ArgumentList& arguments,
                                  dos::Operation::kAllocating, "host memory"));
   }
   dos::Console().Flush();
+  dos::WaitForReleases();
   return status;
 }
 

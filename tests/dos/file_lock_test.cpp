@@ -38,6 +38,11 @@ TEST(FileLock, OneHolderAtATimeAndTheFileKeepsItsText) {
   FileLock third;
   EXPECT_EQ(third.Take("KORVADA.TXT").error, DosError::kNone);
   EXPECT_EQ(ReadFile("KORVADA.TXT"), "");
+  // Released behind, it is free at once all the same.
+  FileLock fourth;
+  EXPECT_TRUE(fourth.Take("KORVADA.TXT").held_elsewhere);
+  third.ReleaseBehind();
+  EXPECT_EQ(fourth.Take("KORVADA.TXT").error, DosError::kNone);
 }
 
 TEST(FileLock, RefusesWhatTheWorkFileWriterRefuses) {

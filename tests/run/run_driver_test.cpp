@@ -289,6 +289,27 @@ TEST(RunMain, FailedOperationPrintsTheReportAndReturnsItsNumber) {
   }
 }
 
+TEST(RunMain, ARunLetsGoOfEveryFileItHeldByItsEnd) {
+  // The replaced database, the erased work files and their mappings are
+  // let go behind the run's last steps, on one CPU at once.
+  for (const bool one_cpu : {true, false}) {
+    SCOPED_TRACE(one_cpu ? "one CPU" : "every CPU");
+    const testing::OnOneCpu pinned(one_cpu);
+    for (const char* quiet : {"-q", "-o"}) {
+      ScopedTempDir dir;
+      WriteSources();
+      WriteFile("out.ful", kOldDatabase);
+      const size_t descriptors = testing::DescriptorsOpen();
+      ConsoleCapture console;
+      ASSERT_EQ(RunMain({"-o", quiet, "src", "out.ful"}, kBuiltInWorkMemory),
+                0);
+      EXPECT_EQ(testing::DescriptorsOpen(), descriptors) << quiet;
+      EXPECT_EQ(testing::MappingsOf(dir.path()), "") << quiet;
+      EXPECT_NE(ReadFile("out.ful").find("Q1ABC"), std::string::npos);
+    }
+  }
+}
+
 TEST(RunMain, WorkFileThatIsADirectoryFailsWithFive) {
   ScopedTempDir dir;
   WriteSources();
