@@ -27,6 +27,13 @@ ParagraphStore::ParagraphStore(const RunSettings& settings, WorkMemory& memory)
   paragraph_starts_.push_back(0);
 }
 
+ParagraphStore::~ParagraphStore() {
+  prefetch_.reset();  // its threads read the mapped text
+  if (mapped_) mapped_->LetGo();
+  if (laid_out_) laid_out_->LetGo();
+  if (held_lines_) held_lines_->LetGo();
+}
+
 void ParagraphStore::ReadParagraph() {
   const auto begin = static_cast<std::uint32_t>(text_.size());
   for (;;) {

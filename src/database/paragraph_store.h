@@ -39,6 +39,10 @@ class ParagraphStore {
   };
 
   ParagraphStore(const RunSettings& settings, WorkMemory& memory);
+  // Lets its mappings of the text go behind: the run is done with them.
+  ~ParagraphStore();
+  ParagraphStore(const ParagraphStore&) = delete;
+  ParagraphStore& operator=(const ParagraphStore&) = delete;
 
   // Opens KORVADA.TXT and loads it, charging one ParagraphRecord per
   // paragraph (plus the head) and one LineRecord per line plus one per

@@ -25,8 +25,14 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 MappedFile::~MappedFile() { Unmap(); }
 
-void MappedFile::Unmap() {
+void MappedFile::LetGo() {
   UnmapBehind(base_, size_);
+  base_ = nullptr;
+  size_ = 0;
+}
+
+void MappedFile::Unmap() {
+  if (base_ != nullptr) munmap(const_cast<char*>(base_), size_);
   base_ = nullptr;
   size_ = 0;
 }

@@ -16,6 +16,9 @@ class MappedFile {
   ~MappedFile();
 
   std::string_view text() const { return {base_, size_}; }
+  // Unmaps it by UnmapBehind, leaving it empty: for the last mappings of a
+  // run. One undone while another is mapped would hold both in memory.
+  void LetGo();
 
  private:
   friend class DosTextReader;
@@ -37,6 +40,8 @@ class MappedLines {
  public:
   // The whole file.
   std::string_view text() const { return file_.text(); }
+  // See MappedFile::LetGo.
+  void LetGo() { file_.LetGo(); }
   size_t lines() const { return starts_.size() - 1; }
   // Where line i starts; line_start(lines()) is the end of the file.
   std::uint32_t line_start(size_t i) const { return starts_[i]; }

@@ -68,11 +68,27 @@ TEST(ReleaseBehind, EverythingHandedOverIsLetGoByTheWait) {
       ASSERT_TRUE(lines.has_value());
       reader.Close();
       ASSERT_EQ(unlink(name.c_str()), 0);
-    }  // each mapping is undone behind
+      lines->LetGo();
+      EXPECT_EQ(lines->text(), "");
+    }
     WaitForReleases();
     EXPECT_EQ(DescriptorsOpen(), descriptors);
     EXPECT_EQ(MappingsOf(dir.path()), "");
   }
+}
+
+TEST(ReleaseBehind, AMappingNotLetGoIsUndoneAtOnce) {
+  // As a run maps a file again in its place: both at once would be held
+  // in memory together.
+  const OnOneCpu pinned(false);
+  ScopedTempDir dir;
+  WriteFile("TEXT.TXT", "line\r\n");
+  DosTextReader reader("TEXT.TXT");
+  std::optional<MappedLines> lines = reader.MapPlainLines(255);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_NE(MappingsOf(dir.path()), "");
+  lines.reset();
+  EXPECT_EQ(MappingsOf(dir.path()), "");
 }
 
 TEST(ReleaseBehind, AReplacedOrDeletedFileIsGoneAndLetGo) {
