@@ -1,5 +1,7 @@
 #include "database/index_record.h"
 
+#include <optional>
+
 namespace korvada {
 
 namespace {
@@ -33,10 +35,19 @@ void DeferredWrites::Replay(dos::DosTextWriter& output,
 }
 
 IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
-    : work_([sorted_name]() -> Record {
+    : work_([this, sorted_name]() -> Record {
         Record record;
-        dos::DosTextReader sorted(sorted_name);
-        record.mapped = sorted.MapPlainLines(ShortString::kMaxCapacity);
+        // The caller goes on once the file is mapped, or cannot be.
+        std::optional<dos::DosTextReader> opened;
+        try {
+          opened.emplace(sorted_name);
+          record.mapped = opened->MapPlainLines(ShortString::kMaxCapacity);
+        } catch (...) {
+          mapped_.set_value();
+          throw;
+        }
+        mapped_.set_value();
+        dos::DosTextReader& sorted = *opened;
         record.version = sorted.Version();
         record.writes.emplace();
         auto database = record.writes->database();
@@ -51,6 +62,9 @@ IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
       record_(work_.get_future()) {
   // Without a thread the record is worked out here, before the load.
   if (worker_.Start(1, [this](int) { work_(); }) == 0) work_();
+  // Mapping a file waits while another mapping is filled: mapped first,
+  // KEYWORDS.SRT is split while the load fills the text's.
+  mapped_.get_future().wait();
 }
 
 IndexRecordAhead::~IndexRecordAhead() { worker_.Stop(); }

@@ -129,6 +129,7 @@ class IndexRecordAhead {
     std::optional<dos::MappedLines> mapped;
     dos::FileVersion version;  // of the file mapped
   };
+  std::promise<void> mapped_;  // set once the thread has mapped the file
   std::packaged_task<Record()> work_;
   std::future<Record> record_;
   Record taken_;
