@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -234,24 +237,45 @@ KeySlice KeySliceOf(std::string_view key, std::uint32_t offset) {
 }
 
 void SortKeyArray::WriteSortedLines(
-    size_t jobs, const std::function<void(std::string_view)>& write_lines) {
+    size_t jobs, const std::function<void(std::shared_ptr<const std::string>)>&
+                     write_lines) {
   SortKeys();
   // A key is left out where it repeats the one before it, so the pieces
   // need nothing of each other.
   const size_t count = keys_.size();
-  std::vector<std::string> pieces(jobs);
-  RunAtOnce(jobs, [&](size_t job) {
+  std::vector<std::shared_ptr<const std::string>> pieces(jobs);
+  std::mutex mutex;
+  std::condition_variable made;
+  const auto make = [&](size_t job) {
     const size_t begin = count * job / jobs;
     const size_t end = count * (job + 1) / jobs;
-    std::string& lines = pieces[job];
+    auto lines = std::make_shared<std::string>();
     size_t bytes = 0;
     for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
-    lines.reserve(bytes);
-    WriteDistinct(begin, end, [&](std::string_view line) { lines += line; });
-  });
-  for (std::string& lines : pieces) {
-    write_lines(lines);
-    std::string().swap(lines);
+    lines->reserve(bytes);
+    WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      pieces[job] = std::move(lines);
+    }
+    made.notify_all();
+  };
+  // The first piece is made here and written while the others are still
+  // being made; those no thread could be started for are made here too,
+  // each in its turn.
+  WorkerThreads others([] {});
+  const size_t started = static_cast<size_t>(
+      others.Start(static_cast<int>(jobs) - 1,
+                   [&make](int i) { make(static_cast<size_t>(i) + 1); }));
+  for (size_t job = 0; job < jobs; ++job) {
+    if (job == 0 || job > started) make(job);
+    std::shared_ptr<const std::string> lines;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      made.wait(lock, [&] { return pieces[job] != nullptr; });
+      lines = std::move(pieces[job]);
+    }
+    write_lines(std::move(lines));
   }
 }
 
@@ -328,8 +352,10 @@ void WriteSortedKeys(const Progress& progress, SortKeyArray& keys,
   const size_t jobs = static_cast<size_t>(
       std::clamp(dos::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
   if (jobs > 1 && keys.size() >= kParallelFrom) {
-    keys.WriteSortedLines(
-        jobs, [&](std::string_view lines) { sorted.WriteLines(lines); });
+    // Written behind, each piece is copied on the writer's threads.
+    keys.WriteSortedLines(jobs, [&](std::shared_ptr<const std::string> lines) {
+      sorted.WriteKeptLines(*lines, lines);
+    });
   } else {
     keys.WriteSorted([&](std::string_view line) {
       if (!sorted.WriteAtOnce(line)) sorted.WriteLines(line);

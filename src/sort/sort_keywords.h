@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,9 +57,12 @@ class SortKeyArray {
   template <typename Write>
   void WriteSorted(Write write);
   // The same keys as lines ended by CR LF, made in `jobs` pieces at once
-  // and handed to `write_lines` in order.
+  // and handed to `write_lines` in order, each once it and those before it
+  // are made.
   void WriteSortedLines(
-      size_t jobs, const std::function<void(std::string_view)>& write_lines);
+      size_t jobs,
+      const std::function<void(std::shared_ptr<const std::string>)>&
+          write_lines);
   size_t size() const { return keys_.size(); }
 
  private:

@@ -235,8 +235,9 @@ TEST(SortKeyArray, WritesTheSameLinesInAnyNumberOfPieces) {
     SortKeyArray keys(memory, text);
     for (const auto& [at, size] : spans) keys.InsertKey(view.substr(at, size));
     std::string in_pieces;
-    keys.WriteSortedLines(jobs,
-                          [&](std::string_view lines) { in_pieces += lines; });
+    keys.WriteSortedLines(jobs, [&](std::shared_ptr<const std::string> lines) {
+      in_pieces += *lines;
+    });
     EXPECT_TRUE(in_pieces == one_by_one) << jobs << " pieces";
   }
 }
