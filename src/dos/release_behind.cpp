@@ -4,9 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,35 +16,26 @@ namespace korvada::dos {
 
 namespace {
 
-// A few large files go at the end of a run; the largest, the replaced
-// database, takes as long as the rest together.
-constexpr int kMostThreads = 4;
+// A few large files go at the end of a run, each on a thread of its own:
+// the largest, the replaced database, takes as long as the rest together.
+constexpr size_t kMostThreads = 8;
 
 class Releases {
  public:
   // Joins what is still running: no thread outlives the process's end.
   ~Releases() { Wait(); }
 
-  // The first few jobs of a run each start a thread; later ones wait for
-  // one of them, so the threads started do not hang on timing.
+  // A thread for each job, until the run has started its most; later
+  // jobs run here. Each thread ends with its job, so none is left waiting.
   void Add(std::function<void()> job) {
     std::unique_lock<std::mutex> lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (static_cast<int>(threads_.size()) <
-        std::min(UsableCpus() - 1, kMostThreads)) {
+    if (threads_.size() < kMostThreads && UsableCpus() > 1) {
       std::thread thread;
-      if (host::StartThread(thread, [this] { Run(); })) {
+      if (host::StartThread(thread, job)) {
         threads_.push_back(std::move(thread));
         return;
       }
     }
-    if (!threads_.empty()) {
-      lock.unlock();
-      to_run_.notify_one();
-      return;
-    }
-    job = std::move(jobs_.back());
-    jobs_.pop_back();
     lock.unlock();
     job();
   }
@@ -57,34 +45,13 @@ class Releases {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       threads.swap(threads_);
-      ending_ = true;
     }
-    to_run_.notify_all();
     for (std::thread& thread : threads) thread.join();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ending_ = false;
   }
 
  private:
-  // Takes jobs until told to end and none is left.
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      to_run_.wait(lock, [&] { return ending_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      lock.lock();
-    }
-  }
-
   std::mutex mutex_;
-  std::condition_variable to_run_;
-  std::deque<std::function<void()>> jobs_;
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // started since the last Wait
 };
 
 Releases& TheReleases() {
