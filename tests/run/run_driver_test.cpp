@@ -295,16 +295,17 @@ TEST(RunMain, ARunLetsGoOfEveryFileItHeldByItsEnd) {
   for (const bool one_cpu : {true, false}) {
     SCOPED_TRACE(one_cpu ? "one CPU" : "every CPU");
     const testing::OnOneCpu pinned(one_cpu);
-    for (const char* quiet : {"-q", "-o"}) {
+    for (const bool quiet : {true, false}) {
       ScopedTempDir dir;
       WriteSources();
       WriteFile("out.ful", kOldDatabase);
+      std::vector<std::string> args = {"-o", "src", "out.ful"};
+      if (quiet) args.push_back("-q");
       const size_t descriptors = testing::DescriptorsOpen();
       ConsoleCapture console;
-      ASSERT_EQ(RunMain({"-o", quiet, "src", "out.ful"}, kBuiltInWorkMemory),
-                0);
-      EXPECT_EQ(testing::DescriptorsOpen(), descriptors) << quiet;
-      EXPECT_EQ(testing::MappingsOf(dir.path()), "") << quiet;
+      ASSERT_EQ(RunMain(args, kBuiltInWorkMemory), 0) << Join(args);
+      EXPECT_EQ(testing::DescriptorsOpen(), descriptors) << Join(args);
+      EXPECT_EQ(testing::MappingsOf(dir.path()), "") << Join(args);
       EXPECT_NE(ReadFile("out.ful").find("Q1ABC"), std::string::npos);
     }
   }
