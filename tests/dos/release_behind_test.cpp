@@ -1,7 +1,6 @@
 #include "dos/release_behind.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
