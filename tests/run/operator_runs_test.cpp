@@ -303,12 +303,19 @@ TEST(KorvadaBinary, ANameWithAControlCharacterIsNoBulletin) {
 
 TEST(KorvadaBinary, ThreadsThatCannotStartChangeNothing) {
   // qemu-user starts threads of its own, which these limits refuse too, and
-  // AddressSanitizer's shadow memory does not fit in that address space.
+  // the sanitizers' shadow memory does not fit in that address space.
   if (testing::BinaryIsEmulated()) {
     GTEST_SKIP() << "the emulator cannot start under these limits";
   }
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot start under these limits";
+#endif
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start under these limits";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "ThreadSanitizer cannot start under these limits";
+#endif
 #endif
   // Each thread's stack is larger than the address space allowed: the host
   // refuses every thread, and the main thread does all the work.
