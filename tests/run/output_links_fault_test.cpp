@@ -75,7 +75,7 @@ TEST(OutputLinkSeam, AnotherUsersLinkInASharedDirectoryIsRefused) {
   ASSERT_EQ(stat(shared.c_str(), &holder), 0);
   uid_t other = 4242;
   while (other == planted.st_uid || other == holder.st_uid) ++other;
-  const dos::ArgumentList arguments = {"-q", "-o",   "-d65535",
+  const dos::ArgumentList arguments = {"-q",      "-o",   "-d65535",
                                        "ARRLDXB", "OPDX", link};
   const std::set<std::string> before = DirectoryEntries();
 
