@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "dos/errno_map.h"
+#include "dos/follow_links.h"
 #include "dos/host_calls.h"
 #include "dos/host_path.h"
 
@@ -27,36 +28,6 @@ DosError NoDirectoryError(int error_number, const std::string& host_path) {
   return DosErrorFromErrno(error_number, host_path);
 }
 
-// Where a write through the links at `host_path` would land: the path of
-// the last link's target, or `host_path` when it is no link. False with
-// errno set when the chain cannot be followed (ELOOP past 40 links).
-bool FollowLinks(std::string& host_path) {
-  constexpr int kMostLinks = 40;
-  for (int followed = 0;; ++followed) {
-    struct stat info;
-    if (lstat(host_path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      return true;
-    }
-    if (followed == kMostLinks) {
-      errno = ELOOP;
-      return false;
-    }
-    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
-    const ssize_t length =
-        readlink(host_path.c_str(), target.data(), target.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) >= target.size()) continue;  // it grew
-    target.resize(static_cast<size_t>(length));
-    if (target.empty()) {
-      errno = ENOENT;
-      return false;
-    }
-    host_path = target[0] == '/'
-                    ? target
-                    : JoinHostPath(HostDirectoryOf(host_path), target);
-  }
-}
-
 void Fail(CreateCheck& check, DosError error, int error_number = 0) {
   check.error = error;
   check.host_errno = error_number;
@@ -66,6 +37,21 @@ void Fail(CreateCheck& check, DosError error, int error_number = 0) {
 void FailFromErrno(CreateCheck& check, const std::string& path) {
   const int error_number = errno;
   Fail(check, DosErrorFromErrno(error_number, path), error_number);
+}
+
+// A link whose text ends in a separator, as open(2) answers a create
+// through it.
+void FailThroughSeparator(CreateCheck& check) {
+  std::string entry = check.host_path;
+  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+  struct stat info;
+  if (stat(HostDirectoryOf(entry).c_str(), &info) != 0) {
+    FailFromErrno(check, entry);
+  } else if (!S_ISDIR(info.st_mode)) {
+    Fail(check, DosError::kPathNotFound, ENOTDIR);
+  } else {
+    Fail(check, DosError::kAccessDenied, EISDIR);
+  }
 }
 
 }  // namespace
@@ -86,9 +72,22 @@ CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind) {
     Fail(check, DosError::kAccessDenied);
     return check;
   }
-  if (is_link && !FollowLinks(check.host_path)) {
-    FailFromErrno(check, check.host_path);
-    return check;
+  if (is_link) {
+    const LinkWalk walk = FollowLinks(check.host_path);
+    if (walk == LinkWalk::kRefused) {
+      Fail(check, DosError::kAccessDenied);
+      return check;
+    }
+    if (walk == LinkWalk::kFailed) {
+      FailFromErrno(check, check.host_path);
+      return check;
+    }
+    if (check.host_path.back() == '/') {
+      // The link names a directory: a write through it is refused by the
+      // host (EISDIR) wherever the entry's directory exists.
+      FailThroughSeparator(check);
+      return check;
+    }
   }
   const std::string& path = check.host_path;
   const std::string dir = HostDirectoryOf(path);

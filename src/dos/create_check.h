@@ -35,8 +35,10 @@ struct CreateCheck {
 // file (5: opening a FIFO or a device could block or never end), for
 // kReplace an existing file the process may not write and a directory it
 // may not write (5). For kTruncate a symbolic link at the name is refused
-// (5), whatever it leads to; for kReplace it is followed, and the checks
-// are made on the file it leads to.
+// (5), whatever it leads to; for kReplace it is followed (FollowLinks: a
+// link another user planted in a shared directory is refused with 5, and
+// one whose text ends in a separator as the host refuses a create through
+// it), and the checks are made on the file it leads to.
 CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind);
 
 }  // namespace korvada::dos

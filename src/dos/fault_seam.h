@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +47,10 @@ std::uint64_t CallsCounted();
 const std::vector<HostCall>& CallLog();
 // True once the armed fault or signal has been delivered.
 bool FaultDelivered();
+
+// Makes EffectiveUser answer `user` until DisarmFault, so that a link the
+// test made counts as another user's.
+void PretendEffectiveUser(uid_t user);
 
 // Makes Sync succeed without syncing, so that a benchmark can time a run
 // without the syncs in the same build.

@@ -37,6 +37,8 @@ struct FaultPlan {
 };
 FaultPlan plan;
 bool skip_syncs = false;
+bool pretending_user = false;
+uid_t pretended_user = 0;
 // Only the thread that armed the plan counts its calls (a failure armed
 // for always hits every thread): the read-ahead workers' calls interleave
 // differently from run to run.
@@ -125,11 +127,18 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
   plan.moment = moment;
 }
 
-void DisarmFault() { plan = FaultPlan{}; }
+void DisarmFault() {
+  plan = FaultPlan{};
+  pretending_user = false;
+}
 std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
 bool FaultDelivered() { return plan.delivered; }
 void SkipSyncs(bool skip) { skip_syncs = skip; }
+void PretendEffectiveUser(uid_t user) {
+  pretended_user = user;
+  pretending_user = true;
+}
 
 #else
 namespace {
@@ -217,6 +226,13 @@ dirent* ReadDirectory(DIR* handle) {
 
 int Access(const char* path, int mode) {
   return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
+}
+
+uid_t EffectiveUser() {
+#ifdef KORVADA_FAULT_SEAM
+  if (pretending_user) return pretended_user;
+#endif
+  return geteuid();
 }
 
 bool StartThread(std::thread& thread, std::function<void()> body) {

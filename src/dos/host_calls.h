@@ -26,6 +26,9 @@ int Sync(int fd);
 DIR* OpenDirectory(const char* path);
 dirent* ReadDirectory(DIR* handle);
 int Access(const char* path, int mode);
+// The run's effective user: its own links are followed anywhere. The seam
+// build can pretend another (fault_seam.h).
+uid_t EffectiveUser();
 // Starts `body` on `thread` with the run's stop signals blocked, so that
 // they always reach the main thread. False with errno set when the host
 // cannot start it (EAGAIN): the caller then does the work itself.

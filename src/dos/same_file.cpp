@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dos/follow_links.h"
 #include "dos/host_path.h"
 
 namespace korvada::dos {
@@ -25,10 +26,13 @@ Place PlaceOf(std::string_view dos_name) {
   const HostPath host = ResolveDosPath(dos_name);
   if (host.error != DosError::kNone) return place;
   struct stat info;
-  if (stat(host.path.c_str(), &info) == 0) {
+  // A link that leads nowhere creates its file where its chain ends.
+  std::string path = host.path;
+  if (stat(path.c_str(), &info) == 0) {
     place.exists = true;
-  } else if (stat(HostDirectoryOf(host.path).c_str(), &info) == 0) {
-    place.new_name = HostBaseNameOf(host.path);
+  } else if (FollowLinks(path) == LinkWalk::kFollowed &&
+             stat(HostDirectoryOf(path).c_str(), &info) == 0) {
+    place.new_name = HostBaseNameOf(path);
   } else {
     return place;
   }
