@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korvada::dos::host {
@@ -38,6 +39,7 @@ enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment);
 
+// Disarms the fault or signal armed, and the call hook.
 void DisarmFault();
 // The calls of the armed kinds made since the last ArmFault or ArmSignal.
 std::uint64_t CallsCounted();
@@ -45,6 +47,24 @@ std::uint64_t CallsCounted();
 const std::vector<HostCall>& CallLog();
 // True once the armed fault or signal has been delivered.
 bool FaultDelivered();
+
+// A call about to be made, as a hook sees it.
+struct CallSite {
+  HostCall kind;
+  const char* path = nullptr;  // the file it names, if it names one
+  int fd = -1;                 // the descriptor it is made on, if any
+  int flags = 0;               // an open's flags
+};
+// From now on `hook` runs just before each call of the kinds in `kinds`,
+// on whichever thread makes it, until disarmed: to change the files of a
+// run at a chosen moment, as another process could. It may run on several
+// threads at once.
+void SetCallHook(std::uint32_t kinds,
+                 std::function<void(const CallSite&)> hook);
+
+// From now on UsableCpus says `cpus`, whatever the host allows; 0 gives
+// the host's figure back. For tests of paths that depend on the CPUs.
+void SetUsableCpus(int cpus);
 
 // Makes Sync succeed without syncing, so that a benchmark can time a run
 // without the syncs in the same build.
