@@ -133,6 +133,7 @@ void Shorten(const std::string& file) {
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   ASSERT_EQ(truncate(file.c_str(), info.st_size / 2), 0);
 }
+
 void Grow(const std::string& file) {
   const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
@@ -140,6 +141,21 @@ void Grow(const std::string& file) {
   ASSERT_EQ(write(fd, line.data(), line.size()),
             static_cast<ssize_t>(line.size()));
   close(fd);
+}
+
+// A file of the same size put in its place, as a rename puts it.
+void Replace(const std::string& file) {
+  std::string bytes = ReadFile(file);
+  ASSERT_FALSE(bytes.empty());
+  bytes[0] = bytes[0] == 'Q' ? 'R' : 'Q';
+  WriteFile(file + ".new", bytes);
+  ASSERT_EQ(rename((file + ".new").c_str(), file.c_str()), 0);
+}
+
+// A link to the file itself, moved aside, put at its name.
+void LinkInPlace(const std::string& file) {
+  ASSERT_EQ(rename(file.c_str(), (file + ".moved").c_str()), 0);
+  ASSERT_EQ(symlink((file + ".moved").c_str(), file.c_str()), 0);
 }
 
 // The report's line 4 and 5, at the very end of the console text.
@@ -176,7 +192,7 @@ bool RunWith(const Mode& mode, const std::string& file, Moment moment,
   return done;
 }
 
-TEST(WorkFileCuts, AWorkFileCutOrGrownEndsTheRunWithAReadError) {
+TEST(WorkFileCuts, AWorkFileCutGrownOrReplacedEndsTheRunWithAReadError) {
   struct Cut {
     const char* name;
     Moment (*moment)(const std::string& file);
@@ -187,6 +203,8 @@ TEST(WorkFileCuts, AWorkFileCutOrGrownEndsTheRunWithAReadError) {
       {"grown while written", WhileWritten, Grow},
       {"shortened before it is read", BeforeRead, Shorten},
       {"grown before it is read", BeforeRead, Grow},
+      {"replaced before it is read", BeforeRead, Replace},
+      {"made a link before it is read", BeforeRead, LinkInPlace},
       {"grown while it is read", WhileRead, Grow},
   };
   for (const int cpus : kCpuCounts) {
