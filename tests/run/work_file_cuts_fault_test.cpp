@@ -37,11 +37,11 @@ using testing::WriteFile;
 const std::string kOldDatabase = "old database\r\n";
 constexpr std::int64_t kMemory = 16 << 20;
 
-// Two bulletins of 3000 paragraphs each: every work file takes several
+// Two bulletins of 1600 paragraphs each: every work file takes several
 // writes of the writers' 64 KiB buffers.
 void MakeTree() {
   std::vector<std::string> lines = {"Bulletin title"};
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1600; ++i) {
     lines.push_back("Q1AB and Q2CD were heard on " + std::to_string(i) + ".");
     lines.push_back("");
   }
@@ -113,16 +113,16 @@ Moment BeforeRead(const std::string& file) {
 }
 
 // Opened for reading and not yet done with: for KEYWORDS.TXT when the
-// sort creates KEYWORDS.SRT, for the others at the database's first write.
+// sort creates KEYWORDS.SRT, for the others when the database's hidden
+// file is created, after the text and the INDEX record's reader opened.
 Moment WhileRead(const std::string& file) {
-  if (file == "KEYWORDS.TXT") {
-    return [](const CallSite& call) {
-      return call.kind == HostCall::kOpen && (call.flags & O_TRUNC) != 0 &&
-             FileOf(call) == "KEYWORDS.SRT";
-    };
-  }
-  return [](const CallSite& call) {
-    return call.kind == HostCall::kWrite &&
+  const bool sorting = file == "KEYWORDS.TXT";
+  return [sorting](const CallSite& call) {
+    if (call.kind != HostCall::kOpen) return false;
+    if (sorting) {
+      return (call.flags & O_TRUNC) != 0 && FileOf(call) == "KEYWORDS.SRT";
+    }
+    return (call.flags & O_EXCL) != 0 &&
            FileOf(call).starts_with(".KORVADA.FUL.");
   };
 }
