@@ -94,8 +94,11 @@ struct CallHook {
 };
 std::mutex hook_mutex;
 std::shared_ptr<const CallHook> hook;  // under hook_mutex
+// Set while there is a hook: without one a call takes no lock.
+std::atomic<bool> hook_set{false};
 
 void RunHook(const CallSite& site) {
+  if (!hook_set.load()) return;
   std::shared_ptr<const CallHook> current;
   {
     const std::lock_guard<std::mutex> lock(hook_mutex);
@@ -152,6 +155,7 @@ void DisarmFault() {
   plan = FaultPlan{};
   const std::lock_guard<std::mutex> lock(hook_mutex);
   hook.reset();
+  hook_set.store(false);
 }
 
 void SetCallHook(std::uint32_t kinds,
@@ -159,6 +163,7 @@ void SetCallHook(std::uint32_t kinds,
   auto made = std::make_shared<CallHook>(CallHook{kinds, std::move(run)});
   const std::lock_guard<std::mutex> lock(hook_mutex);
   hook = std::move(made);
+  hook_set.store(true);
 }
 std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
