@@ -176,10 +176,10 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
   if (!replayed) WriteIndexRecord(progress, sorted, output, mapped);
   WriteKeywordRecords(progress, file_table, sorted, std::move(mapped), store,
                       output);
-  // What was mapped is used up: a work file cut meanwhile fails the run
-  // before the database replaces the old one.
-  sorted.CheckNotShortened();
-  store.CheckNotShortened();
+  // What was mapped is used up: a work file cut or grown meanwhile fails
+  // the run before the database replaces the old one.
+  sorted.CheckUnchanged();
+  store.CheckUnchanged();
   sorted.Close();
   store.Close();
   output.Close();

@@ -80,9 +80,9 @@ class ParagraphStore {
     announced_.clear();
     if (text_file_) text_file_->Close();
   }
-  // See DosTextReader::CheckNotShortened.
-  void CheckNotShortened() const {
-    if (text_file_) text_file_->CheckNotShortened();
+  // See DosTextReader::CheckUnchanged.
+  void CheckUnchanged() const {
+    if (text_file_) text_file_->CheckUnchanged();
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korvada::dos::host {
@@ -40,6 +41,7 @@ enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment);
 
+// Disarms the fault or signal armed, and the call hook.
 void DisarmFault();
 // The calls of the armed kinds made since the last ArmFault or ArmSignal.
 std::uint64_t CallsCounted();
@@ -51,6 +53,24 @@ bool FaultDelivered();
 // Makes EffectiveUser answer `user` until DisarmFault, so that a link the
 // test made counts as another user's.
 void PretendEffectiveUser(uid_t user);
+
+// A call about to be made, as a hook sees it.
+struct CallSite {
+  HostCall kind;
+  const char* path = nullptr;  // the file it names, if it names one
+  int fd = -1;                 // the descriptor it is made on, if any
+  int flags = 0;               // an open's flags
+};
+// From now on `hook` runs just before each call of the kinds in `kinds`,
+// on whichever thread makes it, until disarmed: to change the files of a
+// run at a chosen moment, as another process could. It may run on several
+// threads at once.
+void SetCallHook(std::uint32_t kinds,
+                 std::function<void(const CallSite&)> hook);
+
+// From now on UsableCpus says `cpus`, whatever the host allows; 0 gives
+// the host's figure back. For tests of paths that depend on the CPUs.
+void SetUsableCpus(int cpus);
 
 // Makes Sync succeed without syncing, so that a benchmark can time a run
 // without the syncs in the same build.

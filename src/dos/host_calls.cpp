@@ -14,6 +14,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -88,8 +90,32 @@ void Returned(HostCall call) {
   RaisePreservingErrno(plan.number);
 }
 
+struct CallHook {
+  std::uint32_t kinds = 0;
+  std::function<void(const CallSite&)> run;
+};
+std::mutex hook_mutex;
+std::shared_ptr<const CallHook> hook;  // under hook_mutex
+// Set while there is a hook: without one a call takes no lock.
+std::atomic<bool> hook_set{false};
+
+void RunHook(const CallSite& site) {
+  if (!hook_set.load()) return;
+  std::shared_ptr<const CallHook> current;
+  {
+    const std::lock_guard<std::mutex> lock(hook_mutex);
+    current = hook;
+  }
+  if (!current || (current->kinds & KindBit(site.kind)) == 0) return;
+  const int saved = errno;
+  current->run(site);
+  errno = saved;
+}
+
 template <typename Result, typename Call>
-Result Seam(HostCall kind, Result failed, Call call) {
+Result Seam(HostCall kind, Result failed, Call call, const char* path = nullptr,
+            int fd = -1, int flags = 0) {
+  RunHook(CallSite{kind, path, fd, flags});
   if (Fails(kind)) return failed;
   const Result result = call();
   Returned(kind);
@@ -130,6 +156,17 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
 void DisarmFault() {
   plan = FaultPlan{};
   pretending_user = false;
+  const std::lock_guard<std::mutex> lock(hook_mutex);
+  hook.reset();
+  hook_set.store(false);
+}
+
+void SetCallHook(std::uint32_t kinds,
+                 std::function<void(const CallSite&)> run) {
+  auto made = std::make_shared<CallHook>(CallHook{kinds, std::move(run)});
+  const std::lock_guard<std::mutex> lock(hook_mutex);
+  hook = std::move(made);
+  hook_set.store(true);
 }
 std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
@@ -145,7 +182,8 @@ namespace {
 
 // The product build: straight through.
 template <typename Result, typename Call>
-Result Seam(HostCall, Result, Call call) {
+Result Seam(HostCall, Result, Call call, const char* = nullptr, int = -1,
+            int = 0) {
   return call();
 }
 
@@ -153,33 +191,40 @@ Result Seam(HostCall, Result, Call call) {
 #endif
 
 int Open(const char* path, int flags, mode_t mode) {
-  return Seam(HostCall::kOpen, -1, [&] {
-    int fd;
-    do {
-      fd = open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  });
+  return Seam(
+      HostCall::kOpen, -1,
+      [&] {
+        int fd;
+        do {
+          fd = open(path, flags, mode);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+      },
+      path, -1, flags);
 }
 
 ssize_t Read(int fd, void* buffer, size_t size) {
-  return Seam(HostCall::kRead, ssize_t{-1},
-              [&] { return read(fd, buffer, size); });
+  return Seam(
+      HostCall::kRead, ssize_t{-1}, [&] { return read(fd, buffer, size); },
+      nullptr, fd);
 }
 
 ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
-  return Seam(HostCall::kRead, ssize_t{-1},
-              [&] { return pread(fd, buffer, size, offset); });
+  return Seam(
+      HostCall::kRead, ssize_t{-1},
+      [&] { return pread(fd, buffer, size, offset); }, nullptr, fd);
 }
 
 ssize_t Write(int fd, const void* buffer, size_t size) {
-  return Seam(HostCall::kWrite, ssize_t{-1},
-              [&] { return write(fd, buffer, size); });
+  return Seam(
+      HostCall::kWrite, ssize_t{-1}, [&] { return write(fd, buffer, size); },
+      nullptr, fd);
 }
 
 int Close(int fd) {
   if (fd < 0) return 0;
 #ifdef KORVADA_FAULT_SEAM
+  RunHook(CallSite{HostCall::kClose, nullptr, fd});
   if (Fails(HostCall::kClose)) {
     // The descriptor is gone all the same, as after a failed close(2).
     const int error_number = errno;

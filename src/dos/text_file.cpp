@@ -18,6 +18,7 @@
 #include "dos/unfinished_file.h"
 #include "dos/warning.h"
 #include "dos/write_all.h"
+#include "dos/written_files.h"
 
 namespace korvada::dos {
 
@@ -83,7 +84,15 @@ DosTextReader::DosTextReader(std::string_view dos_name)
   if (stat(host.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
-  fd_ = host::Open(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A work file of this run must be the file written, as it was written:
+  // a link put at its name is not followed.
+  const std::optional<WrittenFile> written = WrittenFileNamed(name_);
+  fd_ = host::Open(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |
+                                          (written ? O_NOFOLLOW : 0));
+  if (fd_ < 0 && written && errno == ELOOP) {
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
+                      errno);
+  }
   if (fd_ < 0) RaiseFromErrno(errno, host.path, Operation::kOpening, name_);
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     host::Close(fd_);
@@ -93,6 +102,13 @@ DosTextReader::DosTextReader(std::string_view dos_name)
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   version_ = VersionOf(info);
+  if (written &&
+      (version_.identity != written->identity || size_ != written->bytes)) {
+    // Cut, grown or replaced since it was written.
+    host::Close(fd_);
+    fd_ = -1;
+    RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
+  }
 }
 
 DosTextReader::~DosTextReader() { Close(); }
@@ -182,14 +198,14 @@ void DosTextReader::ReadWholeOver(std::string& text, size_t room) {
   }
 }
 
-void DosTextReader::CheckNotShortened() const {
+void DosTextReader::CheckUnchanged() const {
   if (fd_ < 0) return;
   struct stat info;
   if (fstat(fd_, &info) != 0) {
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_,
                       errno);
   }
-  if (static_cast<std::uint64_t>(info.st_size) < size_) {
+  if (static_cast<std::uint64_t>(info.st_size) != size_) {
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
   }
 }
@@ -277,18 +293,37 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) RegisterUnfinishedFile(host_path_);
   } else {
-    // A link put there since the check is not followed either.
-    fd_ =
-        host::Open(host_path_.c_str(),
-                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ < 0 && errno == ELOOP) {
-      RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_,
-                        errno);
-    }
+    OpenWorkFile();
   }
   if (fd_ < 0) RaiseFromErrno(errno, host_path_, Operation::kCreating, name_);
   if (check.kept_mode >= 0) KeepOwnerAndMode(check);
   buffer_.reserve(flush_size_);
+}
+
+void DosTextWriter::OpenWorkFile() {
+  ForgetWrittenFile(name_);
+  // What was put at the name since the check is refused, never waited on
+  // or written through: a link is not followed, and a FIFO (ENXIO without
+  // a reader) or a device is seen on the descriptor before any write.
+  // Appended to, a file cut meanwhile gets no hole: the next writes go to
+  // its new end, and its size then tells.
+  fd_ = host::Open(host_path_.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC |
+                       O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                   0666);
+  if (fd_ < 0 && (errno == ELOOP || errno == ENXIO)) {
+    RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_,
+                      errno);
+  }
+  if (fd_ < 0) return;
+  struct stat info;
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    host::Close(fd_);
+    fd_ = -1;
+    RaiseRunTimeError(DosError::kAccessDenied, Operation::kCreating, name_);
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  identity_ = VersionOf(info).identity;
 }
 
 void DosTextWriter::KeepOwnerAndMode(const CreateCheck& check) {
@@ -359,10 +394,12 @@ void DosTextWriter::HandOverBuffer() {
     FlushBuffer();
     return;
   }
+  const size_t bytes = Pending();
   if (!behind_->Start(fd_, buffer_, kept_, keepers_)) {
     DropBuffer();
     RaiseWriteError(name_, behind_->FailedErrno());
   }
+  bytes_handed_ += bytes;
   kept_size_ = 0;
 }
 
@@ -376,6 +413,7 @@ void DosTextWriter::FlushBuffer() {
   const std::string_view bytes = kept_.empty() ? buffer_ : assembled;
   const bool written = WriteAll(fd_, bytes);
   const int error_number = errno;
+  if (written) bytes_handed_ += bytes.size();
   if (written && follow_ && !bytes.empty()) follow_(bytes);
   DropBuffer();
   if (!written) RaiseWriteError(name_, error_number);
@@ -452,7 +490,11 @@ void DosTextWriter::Close() {
     if (mode_ == Mode::kReplace) RemoveUnfinished();
     RaiseWriteError(name_, error_number);
   }
-  if (mode_ != Mode::kReplace) return;
+  if (mode_ != Mode::kReplace) {
+    // Every byte handed over is written: a failed write ended the run.
+    NoteWrittenFile(name_, WrittenFile{identity_, bytes_handed_});
+    return;
+  }
   {
     // Off the signal list first: a signal must never remove the renamed file.
     const HandledSignalsBlocked blocked;

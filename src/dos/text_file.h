@@ -18,7 +18,9 @@ namespace korvada::dos {
 
 // A DOS text file opened for reading. A line ends at CR LF, CR or LF; a
 // Ctrl-Z byte or the physical end is the end of the file. Failures end the
-// run through the run-time error path.
+// run through the run-time error path. A work file this run wrote (see
+// written_files.h) that is not the file written, or not its size, is a
+// read error when opened.
 class DosTextReader {
  public:
   explicit DosTextReader(std::string_view dos_name);
@@ -66,9 +68,10 @@ class DosTextReader {
   // `room` bytes more. The bytes `text` held are read over, not zeroed
   // first. The reader itself stays where it was.
   void ReadWholeOver(std::string& text, size_t room);
-  // Ends the run with a read error when the file is now shorter than when
-  // it was opened: a mapping of it then read zeros, or nothing at all.
-  void CheckNotShortened() const;
+  // Ends the run with a read error when the file's size is not what it
+  // was when opened: cut, a mapping of it read zeros or nothing at all;
+  // grown, it is no longer the file that was read.
+  void CheckUnchanged() const;
   void Close();
   const std::string& name() const { return name_; }
 
@@ -97,7 +100,10 @@ class DosTextReader {
   FileVersion version_;
 };
 
-// A DOS text file opened for writing; lines end with CR LF. In `kReplace`
+// A DOS text file opened for writing; lines end with CR LF. `kTruncate`
+// is a work file's mode: it is appended to, so that a cut by another
+// process leaves no hole, and once closed it is noted as written (see
+// written_files.h). In `kReplace`
 // mode the text goes to a hidden file beside `dos_name` that Close() syncs
 // and renames onto it, then syncs the directory, so the old file stays whole
 // until the new one is complete and on disk; if the writer is destroyed
@@ -169,6 +175,9 @@ class DosTextWriter {
   // The bytes written since the last flush, kept ones included.
   size_t Pending() const { return buffer_.size() + kept_size_; }
   void RemoveUnfinished();
+  // kTruncate: opens the work file at host_path_, refusing what is not a
+  // regular file; fd_ stays -1 with errno set when the host refuses.
+  void OpenWorkFile();
   // kReplace: gives the new file the old one's mode, owner and group, as
   // far as the process may; one warning says what it could not keep.
   void KeepOwnerAndMode(const CreateCheck& check);
@@ -186,6 +195,8 @@ class DosTextWriter {
   std::function<void(std::string_view)> follow_;      // see FollowWrites
   std::unique_ptr<BackgroundWrite> behind_;
   std::optional<FileVersion> closed_version_;
+  FileIdentity identity_;           // kTruncate: the file opened
+  std::uint64_t bytes_handed_ = 0;  // to be written, or written
 };
 
 // Deletes a file; a failure ends the run with its DOS error.

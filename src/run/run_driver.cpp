@@ -10,6 +10,7 @@
 #include "dos/dos_error.h"
 #include "dos/release_behind.h"
 #include "dos/warning.h"
+#include "dos/written_files.h"
 #include "harvest/collect_files.h"
 #include "run/command_line.h"
 #include "run/output_check.h"
@@ -34,6 +35,8 @@ constexpr std::string_view kBanner =
     "Bug reports and ideas welcome.\n";
 
 void Rebuild(RunSettings& settings, WorkMemory& memory) {
+  // Each stage reads a work file only as the stage before it wrote it.
+  const dos::WrittenFilesScope written;
   FileTable file_table;
   TextLayout layout;
   FollowedKeys keys(memory.capacity());

@@ -423,7 +423,7 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory,
     }
     WriteSortedKeys(progress, keys, sorted);
   }
-  references.CheckNotShortened();  // the keys lay in its mapping
+  references.CheckUnchanged();  // the keys lay in its mapping
   references.Close();
   sorted.Close();
   memory.Release(mark);

@@ -301,7 +301,7 @@ TEST(DosTextReader, OpenFailuresAreRunTimeErrors) {
   }
 }
 
-TEST(DosTextReader, AFileCutShortWhileReadIsAReadError) {
+TEST(DosTextReader, AFileCutOrGrownWhileReadIsAReadError) {
   ScopedTempDir dir;
   std::string text;
   for (int i = 0; i < 8000; ++i)
@@ -316,11 +316,11 @@ TEST(DosTextReader, AFileCutShortWhileReadIsAReadError) {
       lines = reader.MapPlainLines(80);
       ASSERT_TRUE(lines.has_value());
     }
-    EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 0) << mapped;
+    EXPECT_EQ(ErrorOf([&] { reader.CheckUnchanged(); }), 0) << mapped;
     ShortString line(80);
     reader.ReadLine(line);
     ASSERT_EQ(truncate("WORK.TXT", static_cast<off_t>(text.size() - 10)), 0);
-    EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 100) << mapped;
+    EXPECT_EQ(ErrorOf([&] { reader.CheckUnchanged(); }), 100) << mapped;
     if (!mapped) {
       EXPECT_EQ(ErrorOf([&] {
                   while (!reader.AtEnd()) reader.ReadLine(line);
@@ -328,11 +328,11 @@ TEST(DosTextReader, AFileCutShortWhileReadIsAReadError) {
                 100);
     }
   }
-  // A file that grows is read to its new end.
+  // A file that grows is no longer the file that was read.
   WriteFile("GROWS.TXT", "A\r\n");
   DosTextReader reader("GROWS.TXT");
   WriteFile("GROWS.TXT", "A\r\nB\r\n");
-  EXPECT_EQ(ErrorOf([&] { reader.CheckNotShortened(); }), 0);
+  EXPECT_EQ(ErrorOf([&] { reader.CheckUnchanged(); }), 100);
 }
 
 TEST(DosTextFiles, RefuseWhatIsNotARegularFileWithoutBlocking) {
