@@ -37,6 +37,7 @@ struct FaultPlan {
 };
 FaultPlan plan;
 bool skip_syncs = false;
+std::int64_t pretended_link_owner = -1;
 // Only the thread that armed the plan counts its calls (a failure armed
 // for always hits every thread): the read-ahead workers' calls interleave
 // differently from run to run.
@@ -125,7 +126,12 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
   plan.moment = moment;
 }
 
-void DisarmFault() { plan = FaultPlan{}; }
+void PretendLinkOwner(std::int64_t owner) { pretended_link_owner = owner; }
+
+void DisarmFault() {
+  plan = FaultPlan{};
+  pretended_link_owner = -1;
+}
 std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
 bool FaultDelivered() { return plan.delivered; }
@@ -148,6 +154,16 @@ int Open(const char* path, int flags, mode_t mode) {
     int fd;
     do {
       fd = open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  });
+}
+
+int OpenAt(int dir_fd, const char* name, int flags) {
+  return Seam(HostCall::kOpen, -1, [&] {
+    int fd;
+    do {
+      fd = openat(dir_fd, name, flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
   });
@@ -217,6 +233,21 @@ dirent* ReadDirectory(DIR* handle) {
 
 int Access(const char* path, int mode) {
   return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
+}
+
+int AccessAt(int dir_fd, const char* name, int mode) {
+  return Seam(HostCall::kAccess, -1,
+              [&] { return faccessat(dir_fd, name, mode, 0); });
+}
+
+int StatAt(int dir_fd, const char* name, struct stat* info, int flags) {
+  const int result = fstatat(dir_fd, name, info, flags);
+#ifdef KORVADA_FAULT_SEAM
+  if (result == 0 && S_ISLNK(info->st_mode) && pretended_link_owner >= 0) {
+    info->st_uid = static_cast<uid_t>(pretended_link_owner);
+  }
+#endif
+  return result;
 }
 
 bool StartThread(std::thread& thread, std::function<void()> body) {
