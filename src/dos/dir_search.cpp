@@ -21,7 +21,7 @@ namespace korvada::dos {
 namespace {
 
 // A name DOS could not hold: a line end in it would reach the footers and
-// the console, and a `\\` would make DOS read it as a path, which could
+// the console, and a `\` would make DOS read it as a path, which could
 // lead out of the directory that was searched.
 bool CannotBeADosName(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
