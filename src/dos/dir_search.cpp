@@ -115,8 +115,9 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   if (handle == nullptr) return FailFromErrno(errno, dir.path);
   directory_ = std::make_shared<const ListedDirectory>(handle, dir.path);
   // The facts of the directory opened, for the links in it.
-  if (fstat(directory_->fd(), &info) != 0)
+  if (fstat(directory_->fd(), &info) != 0) {
     return FailFromErrno(errno, dir.path);
+  }
   while (const dirent* raw = host::ReadDirectory(handle)) {
     const std::string_view name = raw->d_name;
     if (name == "." || name == "..") continue;
