@@ -1,6 +1,10 @@
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,35 @@ struct DirEntry {
   std::uint32_t stamp = 0;
   std::uint8_t attributes = 0;
   FileIdentity identity;  // of what it leads to, links followed
+  bool link = false;      // a symbolic link that the search followed
+};
+
+// The directory a search listed, held open for as long as anyone holds
+// it: its entries are opened relative to it, by the names it listed, so
+// that a name is never mapped onto the host a second time.
+class ListedDirectory {
+ public:
+  ListedDirectory(DIR* handle, std::string host_path);
+  ~ListedDirectory();
+  ListedDirectory(const ListedDirectory&) = delete;
+  ListedDirectory& operator=(const ListedDirectory&) = delete;
+
+  int fd() const { return dirfd(handle_); }
+  // Where it was when it was opened: for the error numbers only.
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  DIR* handle_;
+  std::string host_path_;
+};
+
+// One entry as its search listed it: enough to open that entry, and only
+// that one (see DosTextReader).
+struct ListedFile {
+  std::shared_ptr<const ListedDirectory> directory;
+  std::string host_name;
+  bool through_link = false;  // the listing followed a link there
+  std::string dos_name;       // what messages call it
 };
 
 // Hidden, system and directory entries match only when the mask has their
@@ -40,8 +73,9 @@ constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
 }
 
 // FindFirst/FindNext over one directory. A name holding a control
-// character (below 0x20, or 0x7F) can be no DOS name: such an entry is a
-// system file. The matches come in ascending byte
+// character (below 0x20, or 0x7F) or a `\` can be no DOS name: such an
+// entry is a system file, and so is a link that MayFollowLink refuses
+// (another user's, in a shared directory). The matches come in ascending byte
 // order of their host names. Errors: 3 when the directory part is missing
 // or not a directory, 5 when it cannot be read or searched (or lies behind
 // one that cannot), 100 when reading it fails, 15 for a bad drive, 18 when
@@ -53,6 +87,11 @@ class DirectorySearch {
   // kNone when `entry()` holds the next match, otherwise kNoMoreFiles.
   DosError FindNext();
   const DirEntry& entry() const { return matches_[next_ - 1]; }
+  // The current entry as listed, to be opened as `dos_name`.
+  ListedFile Listed(std::string dos_name) const {
+    return ListedFile{directory_, entry().name, entry().link,
+                      std::move(dos_name)};
+  }
   // The errno of the host call behind FindFirst's error, 0 when none failed.
   int host_errno() const { return host_errno_; }
 
@@ -60,6 +99,8 @@ class DirectorySearch {
   DosError FailFromErrno(int error_number, const std::string& dir);
 
   std::vector<DirEntry> matches_;
+  // Held while it has matches, for Listed.
+  std::shared_ptr<const ListedDirectory> directory_;
   size_t next_ = 0;
   int host_errno_ = 0;
 };

@@ -41,6 +41,11 @@ enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment);
 
+// From now on StatAt shows `owner` as the owner of every symbolic link,
+// as if another user had planted it; -1 shows the real owners again, and
+// so does DisarmFault.
+void PretendLinkOwner(std::int64_t owner);
+
 // Disarms the fault or signal armed, and the call hook.
 void DisarmFault();
 // The calls of the armed kinds made since the last ArmFault or ArmSignal.

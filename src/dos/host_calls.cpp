@@ -41,6 +41,7 @@ FaultPlan plan;
 bool skip_syncs = false;
 bool pretending_user = false;
 uid_t pretended_user = 0;
+std::int64_t pretended_link_owner = -1;
 // Only the thread that armed the plan counts its calls (a failure armed
 // for always hits every thread): the read-ahead workers' calls interleave
 // differently from run to run.
@@ -153,9 +154,12 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
   plan.moment = moment;
 }
 
+void PretendLinkOwner(std::int64_t owner) { pretended_link_owner = owner; }
+
 void DisarmFault() {
   plan = FaultPlan{};
   pretending_user = false;
+  pretended_link_owner = -1;
   const std::lock_guard<std::mutex> lock(hook_mutex);
   hook.reset();
   hook_set.store(false);
@@ -201,6 +205,19 @@ int Open(const char* path, int flags, mode_t mode) {
         return fd;
       },
       path, -1, flags);
+}
+
+int OpenAt(int dir_fd, const char* name, int flags) {
+  return Seam(
+      HostCall::kOpen, -1,
+      [&] {
+        int fd;
+        do {
+          fd = openat(dir_fd, name, flags);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+      },
+      name, dir_fd, flags);
 }
 
 ssize_t Read(int fd, void* buffer, size_t size) {
@@ -278,6 +295,21 @@ uid_t EffectiveUser() {
   if (pretending_user) return pretended_user;
 #endif
   return geteuid();
+}
+
+int AccessAt(int dir_fd, const char* name, int mode) {
+  return Seam(HostCall::kAccess, -1,
+              [&] { return faccessat(dir_fd, name, mode, 0); });
+}
+
+int StatAt(int dir_fd, const char* name, struct stat* info, int flags) {
+  const int result = fstatat(dir_fd, name, info, flags);
+#ifdef KORVADA_FAULT_SEAM
+  if (result == 0 && S_ISLNK(info->st_mode) && pretended_link_owner >= 0) {
+    info->st_uid = static_cast<uid_t>(pretended_link_owner);
+  }
+#endif
+  return result;
 }
 
 bool StartThread(std::thread& thread, std::function<void()> body) {

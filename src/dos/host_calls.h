@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,6 +14,8 @@ namespace korvada::dos::host {
 // calls POSIX straight through; the fault-seam test build (see
 // fault_seam.h) can make any one of them fail with a chosen errno.
 int Open(const char* path, int flags, mode_t mode = 0);
+// openat: `name` in the directory open as `dir_fd`; an open kind.
+int OpenAt(int dir_fd, const char* name, int flags);
 ssize_t Read(int fd, void* buffer, size_t size);
 // pread: reads at `offset` without moving the file position; a read kind.
 ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset);
@@ -29,6 +32,12 @@ int Access(const char* path, int mode);
 // The run's effective user: its own links are followed anywhere. The seam
 // build can pretend another (fault_seam.h).
 uid_t EffectiveUser();
+// faccessat: `name` in the directory open as `dir_fd`; an access kind.
+int AccessAt(int dir_fd, const char* name, int mode);
+// fstatat: the facts of `name` in the directory open as `dir_fd`. Not a
+// counted call: a search passes over what it cannot look at. The
+// fault-seam build may show another owner on links (PretendLinkOwner).
+int StatAt(int dir_fd, const char* name, struct stat* info, int flags);
 // Starts `body` on `thread` with the run's stop signals blocked, so that
 // they always reach the main thread. False with errno set when the host
 // cannot start it (EAGAIN): the caller then does the work itself.

@@ -99,9 +99,7 @@ DosTextReader::DosTextReader(std::string_view dos_name)
     fd_ = -1;
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-  size_ = static_cast<std::uint64_t>(info.st_size);
-  version_ = VersionOf(info);
+  Opened(info);
   if (written &&
       (version_.identity != written->identity || size_ != written->bytes)) {
     // Cut, grown or replaced since it was written.
@@ -109,6 +107,66 @@ DosTextReader::DosTextReader(std::string_view dos_name)
     fd_ = -1;
     RaiseRunTimeError(DosError::kDiskReadError, Operation::kReading, name_);
   }
+}
+
+DosTextReader::DosTextReader(const ListedFile& file,
+                             const std::vector<FileIdentity>& passed_over)
+    : name_(file.dos_name), fill_size_(kBufferSize) {
+  const int dir_fd = file.directory->fd();
+  const char* host_name = file.host_name.c_str();
+  // As above, a special file is refused before it is opened; a link where
+  // the listing saw none is not the entry listed.
+  struct stat info;
+  if (host::StatAt(dir_fd, host_name, &info,
+                   file.through_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      HoldNothing();
+      return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
+    }
+  }
+  fd_ = host::OpenAt(dir_fd, host_name,
+                     O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                         (file.through_link ? 0 : O_NOFOLLOW));
+  if (fd_ < 0) {
+    const int error_number = errno;
+    if (error_number == ELOOP && !file.through_link) {
+      HoldNothing();
+      return;
+    }
+    RaiseFromErrno(error_number,
+                   JoinHostPath(file.directory->host_path(), file.host_name),
+                   Operation::kOpening, name_);
+  }
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    host::Close(fd_);
+    fd_ = -1;
+    RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
+  }
+  const FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
+                            static_cast<std::uint64_t>(info.st_ino)};
+  if (std::find(passed_over.begin(), passed_over.end(), opened) !=
+      passed_over.end()) {
+    HoldNothing();
+    return;
+  }
+  Opened(info);
+}
+
+void DosTextReader::Opened(const struct stat& info) {
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  version_ = VersionOf(info);
+}
+
+void DosTextReader::HoldNothing() {
+  host::Close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  physical_end_ = true;
+  held_whole_ = true;
 }
 
 DosTextReader::~DosTextReader() { Close(); }

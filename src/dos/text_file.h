@@ -10,6 +10,7 @@
 
 #include "dos/background_write.h"
 #include "dos/create_check.h"
+#include "dos/dir_search.h"
 #include "dos/file_identity.h"
 #include "dos/mapped_lines.h"
 #include "text/short_string.h"
@@ -24,6 +25,13 @@ namespace korvada::dos {
 class DosTextReader {
  public:
   explicit DosTextReader(std::string_view dos_name);
+  // Opens the entry a search listed: by its listed name, in the directory
+  // the search held open, never following a link where the listing saw
+  // none; messages name it `file.dos_name`. What is opened must be what
+  // was listed: a link put there since, or one of `passed_over` (the run's
+  // own files, swapped in since), is read as an empty file.
+  DosTextReader(const ListedFile& file,
+                const std::vector<FileIdentity>& passed_over);
   ~DosTextReader();
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
@@ -78,6 +86,10 @@ class DosTextReader {
  private:
   int Peek();
   void Fill();
+  // After a successful open: `info` is the descriptor's.
+  void Opened(const struct stat& info);
+  // Reads nothing from now on: the file holds no byte.
+  void HoldNothing();
   // Reads the file's first Size() bytes into `into`.
   void ReadWhole(char* into);
   // Refills an exhausted buffer; false at the end of the file.

@@ -150,9 +150,10 @@ void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
 
 }  // namespace
 
-void ProcessFile(CollectionState& state, const std::string& name,
-                 const dos::DosDate& date) {
-  dos::DosTextReader source(name);
+void ProcessFile(CollectionState& state, const dos::ListedFile& file,
+                 const dos::DosDate& date,
+                 const std::vector<dos::FileIdentity>& passed_over) {
+  dos::DosTextReader source(file, passed_over);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   const std::string tail = ReferenceTail(date, state.FileIndex);
   StartReferences(state);
@@ -179,11 +180,12 @@ void ProcessFile(CollectionState& state, const std::string& name,
 namespace {
 
 struct AcceptedFile {
-  std::string path;
+  dos::ListedFile file;  // its DOS name is its path
   dos::DosDate date;
 };
 
-// The files of `dir` young enough to be taken, in the search's order.
+// The files of `dir` young enough to be taken, in the search's order. They
+// hold the directory open until the last of them goes.
 std::vector<AcceptedFile> AcceptedFiles(
     const RunSettings& settings, const std::string& dir,
     const dos::DosDate& today, const std::vector<dos::FileIdentity>& own) {
@@ -195,7 +197,8 @@ std::vector<AcceptedFile> AcceptedFiles(
     if (IsOwnFile(search.entry(), own)) continue;
     const dos::DosDate date = dos::UnpackDosDate(search.entry().stamp);
     if (ApproximateAge(today, date) > settings.MaxAge) continue;
-    files.push_back(AcceptedFile{dir + search.entry().name, date});
+    files.push_back(
+        AcceptedFile{search.Listed(dir + search.entry().name), date});
   }
   return files;
 }
@@ -204,10 +207,10 @@ std::vector<AcceptedFile> AcceptedFiles(
 // to this thread. ProcessFile then reads it, its lines interleaved with the
 // references written: a large one is read only as far as its charges go.
 void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
-              const AcceptedFile& file) {
+              const AcceptedFile& file, const HarvestRules& rules) {
   FileHarvest harvest = ahead.Take(i);
   if (harvest.left_to_caller || harvest.line_limit != LineLimit(state.memory)) {
-    ProcessFile(state, file.path, file.date);
+    ProcessFile(state, file.file, file.date, rules.passed_over);
   } else {
     ApplyHarvest(state, harvest, file.date);
   }
@@ -245,26 +248,27 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   const dos::DosDate today = dos::TodaysDate();
   CollectionState state{progress, memory, text, keywords};
   state.layout = layout;
-  const HarvestRules rules{LineLimit(memory), true, kLargestAhead};
   // The work files exist now: the text being written is never read back.
   const std::vector<dos::FileIdentity> own = OwnFiles(settings);
+  const HarvestRules rules{LineLimit(memory), true, kLargestAhead, own};
 
   for (const std::string& dir : settings.SearchDirs) {
     std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today, own);
     // Files past the table's end are never read: the stop comes first.
-    std::vector<std::string> names;
+    std::vector<dos::ListedFile> listed;
     for (size_t i = 0; i < files.size() && !file_table.IsFull() &&
-                       names.size() + file_table.count() < kFileTableSize;
+                       listed.size() + file_table.count() < kFileTableSize;
          ++i) {
-      names.push_back(files[i].path);
+      listed.push_back(files[i].file);
     }
-    HarvestAhead ahead(std::move(names), rules, HarvestThreads());
+    HarvestAhead ahead(std::move(listed), rules, HarvestThreads());
     for (size_t i = 0; i < files.size(); ++i) {
       if (file_table.IsFull()) throw TooManyFilesStop{};
-      state.FileIndex = file_table.Add(files[i].path);
-      progress.Write(files[i].path);
+      const std::string& path = files[i].file.dos_name;
+      state.FileIndex = file_table.Add(path);
+      progress.Write(path);
       progress.Write(": ");
-      TakeFile(state, ahead, i, files[i]);
+      TakeFile(state, ahead, i, files[i], rules);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }
     progress.WriteLine();

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/date_time.h"
+#include "dos/dir_search.h"
+#include "dos/file_identity.h"
 #include "dos/text_file.h"
 #include "work/file_follower.h"
 #include "work/file_table.h"
@@ -57,9 +60,11 @@ struct CollectionState {
   std::uint64_t text_written = 0;
 };
 
-// Copies one accepted file and records its keywords; `date` gives the date
-// code. Leaves ParagraphNo at the paragraph of the file's last line.
-void ProcessFile(CollectionState& state, const std::string& name,
-                 const dos::DosDate& date);
+// Copies one accepted file, as its search listed it, and records its
+// keywords; `date` gives the date code. One of `passed_over` when opened
+// holds nothing. Leaves ParagraphNo at the paragraph of the file's last line.
+void ProcessFile(CollectionState& state, const dos::ListedFile& file,
+                 const dos::DosDate& date,
+                 const std::vector<dos::FileIdentity>& passed_over);
 
 }  // namespace korvada

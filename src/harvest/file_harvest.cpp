@@ -7,13 +7,14 @@
 
 namespace korvada {
 
-FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules) {
+FileHarvest HarvestFile(const dos::ListedFile& file,
+                        const HarvestRules& rules) {
   FileHarvest harvest;
-  HarvestFileInto(name, rules, harvest);
+  HarvestFileInto(file, rules, harvest);
   return harvest;
 }
 
-void HarvestFileInto(const std::string& name, const HarvestRules& rules,
+void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
                      FileHarvest& harvest) {
   // A file read ahead is read over the text of the one before it, which
   // needs no clearing; any other text starts empty.
@@ -26,7 +27,7 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
   harvest.left_to_caller = false;
   harvest.line_limit = rules.line_limit;
   try {
-    dos::DosTextReader source(name);
+    dos::DosTextReader source(file, rules.passed_over);
     harvest.opened = true;
     if (rules.ahead && source.Size() > rules.largest) {
       harvest.text.clear();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dir_search.h"
+#include "dos/file_identity.h"
 #include "dos/text_file.h"
 
 namespace korvada {
@@ -46,16 +48,19 @@ struct FileHarvest {
   }
 };
 
-// Reads `name` into a harvest, at most `line_limit` lines. When `ahead`,
-// a file larger than `largest` bytes is left to the caller.
+// Reads the listed `file` into a harvest, at most `line_limit` lines. When
+// `ahead`, a file larger than `largest` bytes is left to the caller. A file
+// that is one of `passed_over` when it is opened holds nothing (see
+// DosTextReader).
 struct HarvestRules {
   size_t line_limit = 0;
   bool ahead = false;
   std::uint64_t largest = 0;
+  std::vector<dos::FileIdentity> passed_over{};
 };
-FileHarvest HarvestFile(const std::string& name, const HarvestRules& rules);
+FileHarvest HarvestFile(const dos::ListedFile& file, const HarvestRules& rules);
 // The same into `harvest`, whose text and lists keep the room they have.
-void HarvestFileInto(const std::string& name, const HarvestRules& rules,
+void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
                      FileHarvest& harvest);
 
 }  // namespace korvada

@@ -13,10 +13,10 @@ constexpr size_t kMostAhead = 12;
 constexpr size_t kMostSpare = kMostAhead;
 }  // namespace
 
-HarvestAhead::HarvestAhead(std::vector<std::string> names, HarvestRules rules,
-                           int threads)
-    : names_(std::move(names)), rules_(std::move(rules)) {
-  done_.resize(names_.size());
+HarvestAhead::HarvestAhead(std::vector<dos::ListedFile> files,
+                           HarvestRules rules, int threads)
+    : files_(std::move(files)), rules_(std::move(rules)) {
+  done_.resize(files_.size());
   running_ = workers_.Start(threads, [this](int) { Work(); }) > 0;
 }
 
@@ -59,7 +59,7 @@ void HarvestAhead::Work() {
       std::unique_lock<std::mutex> lock(mutex_);
       work_ready_.wait(lock, [&] {
         return stopping_ ||
-               (next_ < names_.size() && next_ < taken_ + kMostAhead);
+               (next_ < files_.size() && next_ < taken_ + kMostAhead);
       });
       if (stopping_) return;
       i = next_++;
@@ -68,7 +68,7 @@ void HarvestAhead::Work() {
         spare_.pop_back();
       }
     }
-    HarvestFileInto(names_[i], rules_, harvest);
+    HarvestFileInto(files_[i], rules_, harvest);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_[i].emplace(std::move(harvest));

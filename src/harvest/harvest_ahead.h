@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dir_search.h"
 #include "harvest/file_harvest.h"
 #include "work/worker_threads.h"
 
@@ -17,11 +18,12 @@ namespace korvada {
 // file order.
 class HarvestAhead {
  public:
-  HarvestAhead(std::vector<std::string> names, HarvestRules rules, int threads);
+  HarvestAhead(std::vector<dos::ListedFile> files, HarvestRules rules,
+               int threads);
   HarvestAhead(const HarvestAhead&) = delete;
   HarvestAhead& operator=(const HarvestAhead&) = delete;
 
-  // The harvest of names[i] once it is read; when no worker could start,
+  // The harvest of files[i] once it is read; when no worker could start,
   // one left to the caller. REQUIRES: i is 0 on the first call and one
   // more on each next.
   FileHarvest Take(size_t i);
@@ -33,7 +35,7 @@ class HarvestAhead {
   void RequestStop();
   void Work();
 
-  const std::vector<std::string> names_;
+  const std::vector<dos::ListedFile> files_;
   const HarvestRules rules_;
   bool running_ = false;  // some worker started
   // Guards everything below.

@@ -1,15 +1,18 @@
 #include "harvest/file_harvest.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "listed_files.h"
 #include "test_support.h"
 
 namespace korvada {
 namespace {
 
+using testing::ListedFileNamed;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
@@ -50,18 +53,28 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLineIntoAnyHarvest) {
       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",  // past a limit of 5 lines
   };
   // A harvest read into again, after each of the others and first after
-  // a file that could not be opened, holds only the last.
-  FileHarvest reused = HarvestFile("MISSING.TXT", {5, true, 1 << 20});
+  // a file that could not be opened (gone since it was listed), holds only
+  // the last.
+  FileHarvest reused;
+  {
+    ScopedTempDir dir;
+    WriteFile("MISSING.TXT", "T\r\n");
+    const dos::ListedFile missing = ListedFileNamed("MISSING.TXT");
+    ASSERT_EQ(unlink("MISSING.TXT"), 0);
+    reused = HarvestFile(missing, {5, true, 1 << 20});
+  }
   ASSERT_TRUE(reused.error);
+  ASSERT_FALSE(reused.opened);
   for (const std::string& bulletin : bulletins) {
     for (const size_t limit : {size_t{5}, size_t{1000}}) {
       ScopedTempDir dir;
       WriteFile("B.TXT", bulletin);
-      const FileHarvest whole = HarvestFile("B.TXT", {limit, true, 1 << 20});
-      const FileHarvest by_line = HarvestFile("B.TXT", {limit, false, 0});
+      const dos::ListedFile file = ListedFileNamed("B.TXT");
+      const FileHarvest whole = HarvestFile(file, {limit, true, 1 << 20});
+      const FileHarvest by_line = HarvestFile(file, {limit, false, 0});
       EXPECT_EQ(Describe(whole), Describe(by_line))
           << ::testing::PrintToString(bulletin) << " limit " << limit;
-      HarvestFileInto("B.TXT", {limit, true, 1 << 20}, reused);
+      HarvestFileInto(file, {limit, true, 1 << 20}, reused);
       EXPECT_EQ(Describe(reused), Describe(whole))
           << ::testing::PrintToString(bulletin) << " limit " << limit;
       EXPECT_TRUE(reused.opened);
