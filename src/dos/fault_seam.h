@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dos/host_calls.h"
+
 namespace korvada::dos::host {
 
 // The kinds of the calls of host_calls.h. The functions below exist only in
@@ -38,6 +40,20 @@ enum class SignalMoment : std::uint8_t { kBeforeCall, kAfterCall };
 void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
                SignalMoment moment);
 
+// From now on, the `nth` (1-based) Allocating(where) made on any thread
+// but the calling one raises std::bad_alloc: a worker's allocation fails.
+// `nth` 0 fails none and only counts.
+void ArmAllocationFailure(Allocation where, std::uint64_t nth);
+// The Allocating(where) calls counted since it was armed.
+std::uint64_t AllocationsCounted();
+// True once the armed allocation has failed.
+bool AllocationFailed();
+
+// UsableCpus() gives `cpus` from now on (more than the host has, too), so
+// that a test takes the paths of that many CPUs; 0 gives the host's again.
+void OverrideUsableCpus(int cpus);
+
+// Disarms the fault, signal or allocation failure armed.
 void DisarmFault();
 // The calls of the armed kinds made since the last ArmFault or ArmSignal.
 std::uint64_t CallsCounted();

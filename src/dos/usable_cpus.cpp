@@ -5,9 +5,26 @@
 #include <algorithm>
 #include <thread>
 
+#ifdef KORVADA_FAULT_SEAM
+#include <atomic>
+
+#include "dos/fault_seam.h"
+#endif
+
 namespace korvada::dos {
 
+#ifdef KORVADA_FAULT_SEAM
+namespace {
+std::atomic<int> overridden_cpus{0};
+}  // namespace
+
+void host::OverrideUsableCpus(int cpus) { overridden_cpus.store(cpus); }
+#endif
+
 int UsableCpus() {
+#ifdef KORVADA_FAULT_SEAM
+  if (const int cpus = overridden_cpus.load(); cpus > 0) return cpus;
+#endif
 #ifdef CPU_COUNT
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -264,6 +264,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
       state.FileIndex = file_table.Add(files[i].path);
       progress.Write(files[i].path);
       progress.Write(": ");
+      const WorkMemory::Reading reading(memory, files[i].path);
       TakeFile(state, ahead, i, files[i]);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }

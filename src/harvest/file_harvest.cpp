@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
+#include "dos/host_calls.h"
 #include "harvest/bulletin_lines.h"
 
 namespace korvada {
@@ -52,6 +53,9 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
     // its own text, with no line copied on its own. Any other is read again
     // and its lines taken one by one.
     if (rules.ahead) {
+      // Read on a worker: what fails here, an allocation too, is kept in
+      // the harvest and raised where it is applied.
+      dos::host::Allocating(dos::host::Allocation::kHarvest);
       source.ReadWholeOver(harvest.text, 2);
       harvest.complete = ReadPlainBulletinLines(harvest.text, rules.line_limit,
                                                 add_line, add_keyword);
@@ -69,9 +73,8 @@ void HarvestFileInto(const std::string& name, const HarvestRules& rules,
     }
     if (!harvest.complete) {
       // Stopped at the limit: the next line's charge cannot be paid.
-      harvest.error = std::make_exception_ptr(
-          dos::RunTimeError(dos::DosError::kHeapOverflow,
-                            dos::Operation::kAllocating, "work memory"));
+      harvest.error = std::make_exception_ptr(dos::RunTimeError(
+          dos::DosError::kHeapOverflow, dos::Operation::kAllocating, name));
     }
   } catch (...) {
     if (!harvest.opened) harvest.text.clear();
