@@ -275,8 +275,7 @@ void SortKeyArray::WriteSortedLines(
       size_t bytes = 0;
       for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
       lines->reserve(bytes);
-      WriteDistinct(begin, end,
-                    [&](std::string_view line) { *lines += line; });
+      WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
     } catch (...) {
       failure = std::current_exception();
     }
