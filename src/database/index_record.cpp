@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "dos/host_calls.h"
+
 namespace korvada {
 
 namespace {
@@ -49,6 +51,9 @@ IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
         mapped_.set_value();
         dos::DosTextReader& sorted = *opened;
         record.version = sorted.Version();
+        // What the record's thread raises from here on, a failed
+        // allocation too, is kept by the task and raised by Replay.
+        dos::host::Allocating(dos::host::Allocation::kIndexRecord);
         record.writes.emplace();
         auto database = record.writes->database();
         try {

@@ -1,5 +1,7 @@
 #include "database/paragraph_prefetch.h"
 
+#include "dos/host_calls.h"
+
 namespace korvada {
 
 namespace {
@@ -88,7 +90,7 @@ ParagraphPrefetch::Paragraph ParagraphPrefetch::TakeNext() {
   if (!paragraph.left_to_caller) bytes_ahead_ -= range.size;
   if (batch.error && i >= batch.failed_at) {
     paragraph.error = batch.error;
-    if (i > batch.failed_at) return paragraph;
+    if (i >= batch.ends.size()) return paragraph;  // nothing of it read
   }
   const size_t begin = i == 0 ? 0 : batch.ends[i - 1];
   paragraph.lines =
@@ -117,20 +119,26 @@ void ParagraphPrefetch::Work(dos::DosTextReader& text) {
 }
 
 void ParagraphPrefetch::Fill(Batch& batch, dos::DosTextReader& text) {
-  batch.bytes.reserve(static_cast<size_t>(batch.expected));
-  for (size_t i = 0; i < batch.ranges.size(); ++i) {
-    const Range& range = batch.ranges[i];
-    if (range.size <= kLargestAhead) {
-      try {
+  // Whatever fails, a failed read or an allocation, is carried to the
+  // paragraph it stopped at and raised where that one is taken.
+  try {
+    dos::host::Allocating(dos::host::Allocation::kParagraphBatch);
+    batch.ends.reserve(batch.ranges.size());
+    batch.bytes.reserve(static_cast<size_t>(batch.expected));
+    for (const Range& range : batch.ranges) {
+      if (range.size <= kLargestAhead) {
         AppendSlowParagraph(text, range.start, range.size, batch.bytes);
-      } catch (...) {
-        batch.failed_at = i;
-        batch.error = std::current_exception();
-        batch.ends.push_back(batch.bytes.size());
-        return;
       }
+      batch.ends.push_back(batch.bytes.size());  // within the room reserved
     }
-    batch.ends.push_back(batch.bytes.size());
+  } catch (...) {
+    batch.failed_at = batch.ends.size();
+    batch.error = std::current_exception();
+    // The whole lines read of the paragraph that failed, where there is
+    // room for its end.
+    if (batch.ends.capacity() > batch.ends.size()) {
+      batch.ends.push_back(batch.bytes.size());
+    }
   }
 }
 

@@ -87,7 +87,9 @@ void ParagraphStore::ForgetText() {
 
 bool ParagraphStore::LoadText(const TextLayout* layout) {
   progress_.WriteLine("Reading text into memory...");
-  text_file_.emplace(WorkFileName(settings_, kTextFileName));
+  const std::string text_name = WorkFileName(settings_, kTextFileName);
+  const WorkMemory::Reading reading(memory_, text_name);
+  text_file_.emplace(text_name);
   const WorkMemory::Mark mark = memory_.TakeMark();
   memory_.Allocate(kParagraphRecordBytes);  // the head record
   // What fits the charges is at most the free memory, so a larger file

@@ -26,6 +26,9 @@ constexpr size_t kWakeCallerAt = kMostInFlight - 2;
 BackgroundWrite::BackgroundWrite(std::function<void(std::string_view)> written)
     : follow_(std::move(written)) {
   const int threads = Threads();
+  // Room made first: a thread started is never lost to a failed push.
+  threads_.reserve(static_cast<size_t>(threads));
+  spare_.reserve(kMostInFlight);
   for (int i = 0; i < threads; ++i) {
     std::thread thread;
     const bool started = host::StartThread(thread, [this, i] {
@@ -86,6 +89,27 @@ int BackgroundWrite::FailedErrno() {
   return failed_errno_;
 }
 
+std::exception_ptr BackgroundWrite::Failure() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
+}
+
+void BackgroundWrite::FailWith(std::exception_ptr failure) {
+  failed_ = true;
+  if (!failure_) failure_ = std::move(failure);
+  room_.notify_all();
+}
+
+std::exception_ptr BackgroundWrite::AssembleBlock(Block& block) {
+  try {
+    host::Allocating(host::Allocation::kWriteBehind);
+    Assemble(block.bytes, block.kept, block.assembled);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 bool BackgroundWrite::Wait() {
   to_write_.notify_one();  // a lone block waits to be written
   std::unique_lock<std::mutex> lock(mutex_);
@@ -121,8 +145,9 @@ void BackgroundWrite::AssembleBlocks() {
     // Unlocked while copying: blocks are added and written meanwhile, and
     // a deque keeps this one where it is.
     lock.unlock();
-    if (!skip) Assemble(block.bytes, block.kept, block.assembled);
+    const std::exception_ptr failure = skip ? nullptr : AssembleBlock(block);
     lock.lock();
+    if (failure) FailWith(failure);
     block.ready = true;
     if (&block == &in_flight_.front()) to_write_.notify_one();
   }
@@ -138,31 +163,42 @@ void BackgroundWrite::WriteBlocks() {
     });
     if (in_flight_.empty()) return;
     Block& block = in_flight_.front();
-    const bool skip = failed_;
+    bool skip = failed_;
     if (!block.ready) {
       // No other thread took it: put its kept bytes in place here.
       TakeToAssemble();
       lock.unlock();
-      if (!skip) Assemble(block.bytes, block.kept, block.assembled);
+      const std::exception_ptr failure = skip ? nullptr : AssembleBlock(block);
       lock.lock();
+      if (failure) FailWith(failure);
+      skip = failed_;
       block.ready = true;
     }
     lock.unlock();
     bool written = true;
     int error_number = 0;
+    std::exception_ptr failure;
     if (!skip) {
-      const std::string_view bytes =
-          block.kept.empty() ? block.bytes : block.assembled;
-      written = WriteAll(block.fd, bytes);
-      error_number = errno;
-      if (written && follow_) follow_(bytes);
+      try {
+        host::Allocating(host::Allocation::kWriteBehind);
+        const std::string_view bytes =
+            block.kept.empty() ? block.bytes : block.assembled;
+        written = WriteAll(block.fd, bytes);
+        error_number = errno;
+        if (written && follow_) follow_(bytes);
+      } catch (...) {
+        // Carried to the owner, who raises it on its own thread.
+        failure = std::current_exception();
+      }
     }
     block.keepers.clear();  // the bytes they held are written
     lock.lock();
+    if (failure) FailWith(failure);
     if (!written) {
       failed_ = true;
       failed_errno_ = error_number;
     }
+    // Within the room reserved: no allocation here.
     if (spare_.size() < kMostInFlight) spare_.push_back(std::move(block));
     in_flight_.pop_front();
     ++written_;

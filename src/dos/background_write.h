@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ class BackgroundWrite {
   bool Wait();
   // The errno of the write that failed, once Start or Wait said so.
   int FailedErrno();
+  // What a thread raised instead (an allocation that failed, above all),
+  // once Start or Wait said so; null when a write failed with an errno.
+  std::exception_ptr Failure();
 
  private:
   struct Block {
@@ -60,6 +64,10 @@ class BackgroundWrite {
   // taken now; null when there is none. Under the lock.
   Block* TakeToAssemble();
   bool HasToAssemble();
+  // Puts the block's kept bytes in place, unlocked; what that raised.
+  std::exception_ptr AssembleBlock(Block& block);
+  // Under the lock: every write from now on is dropped.
+  void FailWith(std::exception_ptr failure);
   void AssembleBlocks();
   void WriteBlocks();
 
@@ -77,6 +85,7 @@ class BackgroundWrite {
   bool stopping_ = false;
   bool failed_ = false;
   int failed_errno_ = 0;
+  std::exception_ptr failure_;  // the first a thread raised
   // Last: they start once everything they use is built. The first writes.
   std::vector<std::thread> threads_;
 };

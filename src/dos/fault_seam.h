@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "dos/host_calls.h"
+
 namespace korvada::dos::host {
 
 // The kinds of the calls of host_calls.h. The functions below exist only in
@@ -46,7 +48,16 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
 // so does DisarmFault.
 void PretendLinkOwner(std::int64_t owner);
 
-// Disarms the fault or signal armed, and the call hook.
+// From now on, the `nth` (1-based) Allocating(where) made on any thread
+// but the calling one raises std::bad_alloc: a worker's allocation fails.
+// `nth` 0 fails none and only counts.
+void ArmAllocationFailure(Allocation where, std::uint64_t nth);
+// The Allocating(where) calls counted since it was armed.
+std::uint64_t AllocationsCounted();
+// True once the armed allocation has failed.
+bool AllocationFailed();
+
+// Disarms the fault, signal or allocation failure armed, and the call hook.
 void DisarmFault();
 // The calls of the armed kinds made since the last ArmFault or ArmSignal.
 std::uint64_t CallsCounted();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 #include "dos/fault_seam.h"
@@ -154,12 +155,49 @@ void ArmSignal(std::uint64_t nth, int signal_number, std::uint32_t kinds,
   plan.moment = moment;
 }
 
+namespace {
+
+// Allocation failures are counted on every thread but the arming one: they
+// stand for a worker's allocation, whichever worker makes it.
+constexpr int kNoAllocationArmed = -1;
+std::atomic<int> allocation_armed{kNoAllocationArmed};
+std::atomic<std::uint64_t> allocation_nth{0};
+std::atomic<std::uint64_t> allocations_counted{0};
+std::atomic<bool> allocation_failed{false};
+std::atomic<std::thread::id> allocation_arming_thread;
+
+}  // namespace
+
+void ArmAllocationFailure(Allocation where, std::uint64_t nth) {
+  allocation_armed.store(kNoAllocationArmed);
+  allocation_arming_thread.store(std::this_thread::get_id());
+  allocation_nth.store(nth);
+  allocations_counted.store(0);
+  allocation_failed.store(false);
+  allocation_armed.store(static_cast<int>(where));
+}
+
+void Allocating(Allocation where) {
+  if (allocation_armed.load() != static_cast<int>(where) ||
+      allocation_arming_thread.load() == std::this_thread::get_id()) {
+    return;
+  }
+  const std::uint64_t n = ++allocations_counted;
+  if (n != allocation_nth.load()) return;
+  allocation_failed.store(true);
+  throw std::bad_alloc();
+}
+
+std::uint64_t AllocationsCounted() { return allocations_counted.load(); }
+bool AllocationFailed() { return allocation_failed.load(); }
+
 void PretendLinkOwner(std::int64_t owner) { pretended_link_owner = owner; }
 
 void DisarmFault() {
   plan = FaultPlan{};
   pretending_user = false;
   pretended_link_owner = -1;
+  allocation_armed.store(kNoAllocationArmed);
   const std::lock_guard<std::mutex> lock(hook_mutex);
   hook.reset();
   hook_set.store(false);
@@ -324,6 +362,11 @@ bool StartThread(std::thread& thread, std::function<void()> body) {
     } catch (const std::system_error& error) {
       started = false;
       errno = error.code().value();
+    } catch (const std::bad_alloc&) {
+      // No room for the thread's state: one that cannot start, like the
+      // host's EAGAIN, and never with the stop signals left blocked here.
+      started = false;
+      errno = ENOMEM;
     }
     const int saved = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -42,5 +43,23 @@ int StatAt(int dir_fd, const char* name, struct stat* info, int flags);
 // they always reach the main thread. False with errno set when the host
 // cannot start it (EAGAIN): the caller then does the work itself.
 bool StartThread(std::thread& thread, std::function<void()> body);
+
+// The places where a thread the run started allocates what it hands back
+// (a harvest, a sorted range, a piece of lines, a buffer, a batch, a
+// record). The fault-seam build can make one of them raise std::bad_alloc
+// there; the product does nothing.
+enum class Allocation : std::uint8_t {
+  kHarvest,
+  kSortJob,
+  kSortedPiece,
+  kWriteBehind,
+  kParagraphBatch,
+  kIndexRecord,
+};
+#ifdef KORVADA_FAULT_SEAM
+void Allocating(Allocation where);
+#else
+inline void Allocating(Allocation) {}
+#endif
 
 }  // namespace korvada::dos::host

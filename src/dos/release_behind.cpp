@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -27,13 +28,20 @@ class Releases {
 
   // A thread for each job, until the run has started its most; later
   // jobs run here. Each thread ends with its job, so none is left waiting.
-  void Add(std::function<void()> job) {
+  // Raises nothing: a thread that cannot be had only costs the wait.
+  void Add(const std::function<void()>& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (threads_.size() < kMostThreads && UsableCpus() > 1) {
-      std::thread thread;
-      if (host::StartThread(thread, job)) {
-        threads_.push_back(std::move(thread));
-        return;
+      try {
+        // Room made first: a thread started is never lost to a failed push.
+        threads_.reserve(kMostThreads);
+        std::thread thread;
+        if (host::StartThread(thread, job)) {
+          threads_.push_back(std::move(thread));
+          return;
+        }
+      } catch (const std::bad_alloc&) {
+        // Let go here instead.
       }
     }
     lock.unlock();
@@ -72,15 +80,24 @@ int HoldFile(const std::string& path) {
 #endif
 }
 
+// Where the job itself cannot be handed over, it is done here.
 void CloseBehind(int fd) {
   if (fd < 0) return;
   // Not a host call of the run's: a failure here loses nothing.
-  TheReleases().Add([fd] { close(fd); });
+  try {
+    TheReleases().Add([fd] { close(fd); });
+  } catch (const std::bad_alloc&) {
+    close(fd);
+  }
 }
 
 void UnmapBehind(const void* base, size_t size) {
   if (base == nullptr) return;
-  TheReleases().Add([base, size] { munmap(const_cast<void*>(base), size); });
+  try {
+    TheReleases().Add([base, size] { munmap(const_cast<void*>(base), size); });
+  } catch (const std::bad_alloc&) {
+    munmap(const_cast<void*>(base), size);
+  }
 }
 
 void WaitForReleases() { TheReleases().Wait(); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 #include "dos/create_check.h"
 #include "dos/dos_error.h"
@@ -427,8 +428,9 @@ DosTextWriter::~DosTextWriter() {
   }
   try {
     FlushBuffer();
-  } catch (const RunTimeError&) {
-    // Already ending the run; the first error is the one reported.
+  } catch (...) {
+    // Already ending the run (an error, or memory that ran out); the first
+    // error is the one reported.
   }
   host::Close(fd_);
 }
@@ -453,19 +455,23 @@ void DosTextWriter::HandOverBuffer() {
     return;
   }
   const size_t bytes = Pending();
-  if (!behind_->Start(fd_, buffer_, kept_, keepers_)) {
-    DropBuffer();
-    RaiseWriteError(name_, behind_->FailedErrno());
-  }
+  if (!behind_->Start(fd_, buffer_, kept_, keepers_)) RaiseBehindFailure();
   bytes_handed_ += bytes;
   kept_size_ = 0;
 }
 
-void DosTextWriter::FlushBuffer() {
-  if (behind_ && !behind_->Wait()) {
-    DropBuffer();
-    RaiseWriteError(name_, behind_->FailedErrno());
+void DosTextWriter::RaiseBehindFailure() {
+  DropBuffer();
+  // A failed allocation on the writer's threads ends the run here, on the
+  // thread that handed the buffer over, as it would have where it was made.
+  if (const std::exception_ptr failure = behind_->Failure()) {
+    std::rethrow_exception(failure);
   }
+  RaiseWriteError(name_, behind_->FailedErrno());
+}
+
+void DosTextWriter::FlushBuffer() {
+  if (behind_ && !behind_->Wait()) RaiseBehindFailure();
   std::string assembled;
   if (!kept_.empty()) Assemble(buffer_, kept_, assembled);
   const std::string_view bytes = kept_.empty() ? buffer_ : assembled;

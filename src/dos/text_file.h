@@ -181,6 +181,8 @@ class DosTextWriter {
   // A full buffer: written, or handed to the background write.
   void HandOverBuffer();
   void FlushBuffer();
+  // What made the background write fail, raised here.
+  [[noreturn]] void RaiseBehindFailure();
   void AddLines(std::string_view lines, bool kept,
                 const std::shared_ptr<const void>& keeper = {});
   void DropBuffer();

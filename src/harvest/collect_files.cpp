@@ -268,6 +268,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
       state.FileIndex = file_table.Add(path);
       progress.Write(path);
       progress.Write(": ");
+      const WorkMemory::Reading reading(memory, path);
       TakeFile(state, ahead, i, files[i], rules);
       ++state.ParagraphNo;  // the empty line that closes the file's text
     }

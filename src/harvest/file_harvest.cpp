@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
+#include "dos/host_calls.h"
 #include "harvest/bulletin_lines.h"
 
 namespace korvada {
@@ -53,6 +54,9 @@ void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
     // its own text, with no line copied on its own. Any other is read again
     // and its lines taken one by one.
     if (rules.ahead) {
+      // Read on a worker: what fails here, an allocation too, is kept in
+      // the harvest and raised where it is applied.
+      dos::host::Allocating(dos::host::Allocation::kHarvest);
       source.ReadWholeOver(harvest.text, 2);
       harvest.complete = ReadPlainBulletinLines(harvest.text, rules.line_limit,
                                                 add_line, add_keyword);
@@ -72,7 +76,7 @@ void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
       // Stopped at the limit: the next line's charge cannot be paid.
       harvest.error = std::make_exception_ptr(
           dos::RunTimeError(dos::DosError::kHeapOverflow,
-                            dos::Operation::kAllocating, "work memory"));
+                            dos::Operation::kAllocating, file.dos_name));
     }
   } catch (...) {
     if (!harvest.opened) harvest.text.clear();

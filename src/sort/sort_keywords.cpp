@@ -5,12 +5,14 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "dos/host_calls.h"
 #include "dos/text_file.h"
 #include "dos/usable_cpus.h"
 #include "sort/followed_keys.h"
@@ -218,15 +220,29 @@ constexpr size_t kMostWriteJobs = 8;
 
 // Calls `job(i)` for i = 0 .. count - 1 at once, one of them on this
 // thread, and returns when all are done. The jobs are independent: those
-// no thread could be started for run here too, one after another.
+// no thread could be started for run here too, one after another. What a
+// job raises on another thread is raised here once all are done.
 template <typename Job>
 void RunAtOnce(size_t count, Job job) {
-  WorkerThreads others([] {});
-  const size_t started = static_cast<size_t>(
-      others.Start(static_cast<int>(count) - 1,
-                   [&job](int i) { job(static_cast<size_t>(i) + 1); }));
-  job(0);
-  for (size_t i = started + 1; i < count; ++i) job(i);
+  std::vector<std::exception_ptr> failures(count);
+  const auto run = [&](size_t i) {
+    try {
+      job(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  {
+    WorkerThreads others([] {});
+    const size_t started = static_cast<size_t>(
+        others.Start(static_cast<int>(count) - 1,
+                     [&run](int i) { run(static_cast<size_t>(i) + 1); }));
+    run(0);
+    for (size_t i = started + 1; i < count; ++i) run(i);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace
@@ -244,19 +260,29 @@ void SortKeyArray::WriteSortedLines(
   // need nothing of each other.
   const size_t count = keys_.size();
   std::vector<std::shared_ptr<const std::string>> pieces(jobs);
+  // What making a piece raised, in its place: raised when its turn comes.
+  std::vector<std::exception_ptr> failures(jobs);
   std::mutex mutex;
   std::condition_variable made;
   const auto make = [&](size_t job) {
-    const size_t begin = count * job / jobs;
-    const size_t end = count * (job + 1) / jobs;
-    auto lines = std::make_shared<std::string>();
-    size_t bytes = 0;
-    for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
-    lines->reserve(bytes);
-    WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
+    std::shared_ptr<std::string> lines;
+    std::exception_ptr failure;
+    try {
+      dos::host::Allocating(dos::host::Allocation::kSortedPiece);
+      const size_t begin = count * job / jobs;
+      const size_t end = count * (job + 1) / jobs;
+      lines = std::make_shared<std::string>();
+      size_t bytes = 0;
+      for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
+      lines->reserve(bytes);
+      WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
+    } catch (...) {
+      failure = std::current_exception();
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex);
       pieces[job] = std::move(lines);
+      failures[job] = std::move(failure);
     }
     made.notify_all();
   };
@@ -272,7 +298,8 @@ void SortKeyArray::WriteSortedLines(
     std::shared_ptr<const std::string> lines;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      made.wait(lock, [&] { return pieces[job] != nullptr; });
+      made.wait(lock, [&] { return pieces[job] != nullptr || failures[job]; });
+      if (failures[job]) std::rethrow_exception(failures[job]);
       lines = std::move(pieces[job]);
     }
     write_lines(std::move(lines));
@@ -338,7 +365,10 @@ void SortKeyArray::SortKeys() {
     jobs[job].push_back(range);
     loads[job] += range.size();
   }
-  RunAtOnce(kSortJobs, [&](size_t i) { SortRanges(jobs[i], text, 0); });
+  RunAtOnce(kSortJobs, [&](size_t i) {
+    dos::host::Allocating(dos::host::Allocation::kSortJob);
+    SortRanges(jobs[i], text, 0);
+  });
 }
 
 namespace {
@@ -379,7 +409,9 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory,
   const Progress progress(settings.QuietMode);
   progress.WriteLine("Tree-Sorting keywords ...");
   const WorkMemory::Mark mark = memory.TakeMark();
-  dos::DosTextReader references(WorkFileName(settings, kKeywordFileName));
+  const std::string references_name = WorkFileName(settings, kKeywordFileName);
+  const WorkMemory::Reading reading(memory, references_name);
+  dos::DosTextReader references(references_name);
   dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
   // As for the database: with nothing shown meanwhile, a failed write found
   // one buffer late ends the run as it would have.

@@ -14,7 +14,8 @@ WorkMemory::WorkMemory(std::int64_t capacity_bytes)
 void WorkMemory::Allocate(std::int64_t bytes) {
   if (bytes > capacity_ - used_) {
     dos::RaiseRunTimeError(dos::DosError::kHeapOverflow,
-                           dos::Operation::kAllocating, "work memory");
+                           dos::Operation::kAllocating,
+                           reading_.empty() ? "work memory" : reading_);
   }
   used_ += bytes;
 }

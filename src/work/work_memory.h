@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace korvada {
 
@@ -34,8 +35,26 @@ class WorkMemory {
   explicit WorkMemory(std::int64_t capacity_bytes);
 
   // Charges `bytes`; ends the run with run-time error 203 when they do not
-  // fit in the free space.
+  // fit in the free space, naming the file being read.
   void Allocate(std::int64_t bytes);
+
+  // While it lives, the file being read is `dos_name` (which must outlive
+  // it): the one a charge that does not fit names, as every failed
+  // operation names its file. Outside of one, "work memory" is named.
+  class Reading {
+   public:
+    Reading(WorkMemory& memory, std::string_view dos_name)
+        : memory_(memory), before_(memory.reading_) {
+      memory_.reading_ = dos_name;
+    }
+    ~Reading() { memory_.reading_ = before_; }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    WorkMemory& memory_;
+    std::string_view before_;
+  };
   Mark TakeMark() const { return used_; }
   void Release(Mark mark);
 
@@ -47,6 +66,7 @@ class WorkMemory {
  private:
   std::int64_t capacity_;
   std::int64_t used_ = 0;
+  std::string_view reading_;  // see Reading
 };
 
 // The capacity chosen when the program was built.

@@ -1,10 +1,14 @@
 #include "work/worker_threads.h"
 
+#include <algorithm>
+
 #include "dos/host_calls.h"
 
 namespace korvada {
 
 int WorkerThreads::Start(int count, const std::function<void(int)>& work) {
+  // Room made first: a thread started is never lost to a failed push.
+  threads_.reserve(threads_.size() + static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     std::thread thread;
     if (!dos::host::StartThread(thread, [work, i] { work(i); })) break;

@@ -20,7 +20,8 @@ class WorkerThreads {
   // Starts up to `count` threads running work(0), work(1) and so on, and
   // returns how many started: when the host cannot start one, the rest are
   // not tried, and the owner shares the work among those that run (none,
-  // perhaps).
+  // perhaps). `work` must raise nothing: what fails in it (a failed
+  // allocation too) is carried to the owner's thread and raised there.
   int Start(int count, const std::function<void(int)>& work);
   // Asks the workers to return and waits for them; never raises.
   void Stop();
