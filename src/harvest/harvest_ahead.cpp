@@ -15,66 +15,39 @@ constexpr size_t kMostSpare = kMostAhead;
 
 HarvestAhead::HarvestAhead(std::vector<dos::ListedFile> files,
                            HarvestRules rules, int threads)
-    : files_(std::move(files)), rules_(std::move(rules)) {
-  done_.resize(files_.size());
-  running_ = workers_.Start(threads, [this](int) { Work(); }) > 0;
+    : files_(std::move(files)),
+      rules_(std::move(rules)),
+      reads_(
+          threads, [this](Read& read, int) { Run(read); }, kMostAhead) {
+  if (!reads_.running()) return;
+  for (size_t i = 0; i < files_.size(); ++i) reads_.Submit(Read{i, {}});
 }
 
-void HarvestAhead::RequestStop() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  work_ready_.notify_all();
-}
-
-FileHarvest HarvestAhead::Take(size_t i) {
-  if (!running_) {
+FileHarvest HarvestAhead::Take(size_t) {
+  if (!reads_.running()) {
     FileHarvest harvest;
     harvest.left_to_caller = true;
     return harvest;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  harvest_done_.wait(lock, [&] { return done_[i].has_value(); });
-  FileHarvest harvest = std::move(*done_[i]);
-  done_[i].reset();
-  taken_ = i + 1;
-  lock.unlock();
-  // One more file may be read: one worker is enough to read it.
-  work_ready_.notify_one();
-  return harvest;
+  // The reads were submitted in file order: the next one is files[i].
+  return std::move(reads_.TakeNext().harvest);
 }
 
 void HarvestAhead::GiveBack(FileHarvest harvest) {
-  if (!running_) return;
-  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!reads_.running()) return;
+  const std::lock_guard<std::mutex> lock(spare_mutex_);
   if (spare_.size() < kMostSpare) spare_.push_back(std::move(harvest));
 }
 
-void HarvestAhead::Work() {
-  for (;;) {
-    size_t i;
-    FileHarvest harvest;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      work_ready_.wait(lock, [&] {
-        return stopping_ ||
-               (next_ < files_.size() && next_ < taken_ + kMostAhead);
-      });
-      if (stopping_) return;
-      i = next_++;
-      if (!spare_.empty()) {
-        harvest = std::move(spare_.back());
-        spare_.pop_back();
-      }
+void HarvestAhead::Run(Read& read) {
+  {
+    const std::lock_guard<std::mutex> lock(spare_mutex_);
+    if (!spare_.empty()) {
+      read.harvest = std::move(spare_.back());
+      spare_.pop_back();
     }
-    HarvestFileInto(files_[i], rules_, harvest);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      done_[i].emplace(std::move(harvest));
-    }
-    harvest_done_.notify_all();
   }
+  HarvestFileInto(files_[read.file], rules_, read.harvest);
 }
 
 }  // namespace korvada

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "dos/dir_search.h"
 #include "harvest/file_harvest.h"
-#include "work/worker_threads.h"
+#include "work/ordered_pool.h"
 
 namespace korvada {
 
@@ -32,23 +29,18 @@ class HarvestAhead {
   void GiveBack(FileHarvest harvest);
 
  private:
-  void RequestStop();
-  void Work();
+  struct Read {
+    size_t file = 0;  // in files_
+    FileHarvest harvest;
+  };
+  void Run(Read& read);
 
   const std::vector<dos::ListedFile> files_;
   const HarvestRules rules_;
-  bool running_ = false;  // some worker started
-  // Guards everything below.
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable harvest_done_;
-  std::vector<std::optional<FileHarvest>> done_;
+  std::mutex spare_mutex_;
   std::vector<FileHarvest> spare_;  // handed back, for their room
-  size_t next_ = 0;                 // the next file for a worker
-  size_t taken_ = 0;                // the files taken so far
-  bool stopping_ = false;
-  // Last: stopped and joined before the rest goes.
-  WorkerThreads workers_{[this] { RequestStop(); }};
+  // Last: its workers use the rest.
+  OrderedPool<Read> reads_;
 };
 
 }  // namespace korvada
