@@ -16,31 +16,26 @@ constexpr std::uint64_t kBatchBytes = 32 * 1024;
 constexpr std::uint64_t kAheadBytes = 1024 * 1024;
 constexpr size_t kAheadParagraphs = 4096;
 
+std::vector<std::unique_ptr<dos::DosTextReader>> OpenReaders(
+    std::string_view dos_name, int count) {
+  std::vector<std::unique_ptr<dos::DosTextReader>> readers;
+  for (int i = 0; i < count; ++i) {
+    readers.push_back(std::make_unique<dos::DosTextReader>(dos_name));
+  }
+  return readers;
+}
+
 }  // namespace
 
-ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads) {
-  for (int i = 0; i < threads; ++i) {
-    readers_.push_back(std::make_unique<dos::DosTextReader>(dos_name));
-  }
-  running_ = workers_.Start(threads, [this](int i) {
-    Work(*readers_[static_cast<size_t>(i)]);
-  }) > 0;
-}
-
-void ParagraphPrefetch::RequestStop() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  work_ready_.notify_all();
-}
+ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads)
+    : readers_(OpenReaders(dos_name, threads)),
+      batches_(threads, [this](std::shared_ptr<Batch>& batch, int worker) {
+        Fill(*batch, *readers_[static_cast<size_t>(worker)]);
+      }) {}
 
 void ParagraphPrefetch::Announce(std::uint64_t start, std::uint64_t size) {
-  if (!last_open_) {
-    batches_.push_back(std::make_shared<Batch>());
-    last_open_ = true;
-  }
-  Batch& batch = *batches_.back();
+  if (!open_) open_ = std::make_shared<Batch>();
+  Batch& batch = *open_;
   batch.ranges.push_back(Range{start, size});
   ++paragraphs_ahead_;
   if (size <= kLargestAhead) {
@@ -57,32 +52,17 @@ bool ParagraphPrefetch::WantsMore() const {
   return bytes_ahead_ < kAheadBytes && paragraphs_ahead_ < kAheadParagraphs;
 }
 
-void ParagraphPrefetch::Submit() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(batches_.back().get());
-  }
-  last_open_ = false;
-  work_ready_.notify_one();
-}
+void ParagraphPrefetch::Submit() { batches_.Submit(std::move(open_)); }
 
 ParagraphPrefetch::Paragraph ParagraphPrefetch::TakeNext() {
-  if (batches_.front()->taken == batches_.front()->ranges.size()) {
-    batches_.pop_front();
+  if (!taking_ || taken_ == taking_->ranges.size()) {
+    // The batch still open is read once nothing else is left to take.
+    if (batches_.waiting() == 0) Submit();
+    taking_ = batches_.TakeNext();
+    taken_ = 0;
   }
-  if (last_open_ && batches_.size() == 1) Submit();
-  Batch& batch = *batches_.front();
-  if (!running_ && !batch.done) {
-    // No worker could start: read here what a worker would have read.
-    std::erase(queue_, &batch);
-    Fill(batch, *readers_.front());
-    batch.done = true;
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    batch_done_.wait(lock, [&] { return batch.done; });
-  }
-  const size_t i = batch.taken++;
+  const Batch& batch = *taking_;
+  const size_t i = taken_++;
   const Range& range = batch.ranges[i];
   --paragraphs_ahead_;
   Paragraph paragraph;
@@ -95,27 +75,8 @@ ParagraphPrefetch::Paragraph ParagraphPrefetch::TakeNext() {
   const size_t begin = i == 0 ? 0 : batch.ends[i - 1];
   paragraph.lines =
       std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
-  paragraph.keeper = batches_.front();
+  paragraph.keeper = taking_;
   return paragraph;
-}
-
-void ParagraphPrefetch::Work(dos::DosTextReader& text) {
-  for (;;) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      batch = queue_.front();
-      queue_.pop_front();
-    }
-    Fill(*batch, text);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      batch->done = true;
-    }
-    batch_done_.notify_all();
-  }
 }
 
 void ParagraphPrefetch::Fill(Batch& batch, dos::DosTextReader& text) {

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +10,7 @@
 #include "dos/text_file.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"
-#include "work/worker_threads.h"
+#include "work/ordered_pool.h"
 
 namespace korvada {
 
@@ -99,33 +96,19 @@ class ParagraphPrefetch {
     std::vector<size_t> ends;  // where each paragraph's lines end in bytes
     size_t failed_at = 0;      // the paragraph whose read failed, if error
     std::exception_ptr error;
-    bool done = false;
-    size_t taken = 0;
   };
 
   void Submit();
-  void RequestStop();
-  void Work(dos::DosTextReader& text);
   static void Fill(Batch& batch, dos::DosTextReader& text);
 
-  std::vector<std::unique_ptr<dos::DosTextReader>> readers_;
-  bool running_ = false;  // some worker started
-  // Guards the queue, the done flags and stopping_.
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable batch_done_;
-  std::deque<Batch*> queue_;  // submitted, not yet picked by a worker
-  bool stopping_ = false;
-
-  // Touched by the caller's thread only.
-  std::deque<std::shared_ptr<Batch>>
-      batches_;  // in order; the last may be open
-  bool last_open_ = false;
+  const std::vector<std::unique_ptr<dos::DosTextReader>> readers_;
+  std::shared_ptr<Batch> open_;    // being announced, not submitted yet
+  std::shared_ptr<Batch> taking_;  // read, its paragraphs being taken
+  size_t taken_ = 0;               // of taking_
   std::uint64_t bytes_ahead_ = 0;
   size_t paragraphs_ahead_ = 0;
-
-  // Last: stopped and joined before the rest goes.
-  WorkerThreads workers_{[this] { RequestStop(); }};
+  // Last: its workers use the readers.
+  OrderedPool<std::shared_ptr<Batch>> batches_;
 };
 
 }  // namespace korvada
