@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "sort/followed_keys.h"
 #include "text/short_string.h"
 #include "work/memory_guard.h"
+#include "work/ordered_pool.h"
 #include "work/progress.h"
 #include "work/work_files.h"
 #include "work/worker_threads.h"
@@ -259,51 +258,29 @@ void SortKeyArray::WriteSortedLines(
   // A key is left out where it repeats the one before it, so the pieces
   // need nothing of each other.
   const size_t count = keys_.size();
-  std::vector<std::shared_ptr<const std::string>> pieces(jobs);
-  // What making a piece raised, in its place: raised when its turn comes.
-  std::vector<std::exception_ptr> failures(jobs);
-  std::mutex mutex;
-  std::condition_variable made;
   const auto make = [&](size_t job) {
-    std::shared_ptr<std::string> lines;
-    std::exception_ptr failure;
-    try {
-      dos::host::Allocating(dos::host::Allocation::kSortedPiece);
-      const size_t begin = count * job / jobs;
-      const size_t end = count * (job + 1) / jobs;
-      lines = std::make_shared<std::string>();
-      size_t bytes = 0;
-      for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
-      lines->reserve(bytes);
-      WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      pieces[job] = std::move(lines);
-      failures[job] = std::move(failure);
-    }
-    made.notify_all();
+    dos::host::Allocating(dos::host::Allocation::kSortedPiece);
+    const size_t begin = count * job / jobs;
+    const size_t end = count * (job + 1) / jobs;
+    auto lines = std::make_shared<std::string>();
+    size_t bytes = 0;
+    for (size_t i = begin; i < end; ++i) bytes += keys_[i].length + 2u;
+    lines->reserve(bytes);
+    WriteDistinct(begin, end, [&](std::string_view line) { *lines += line; });
+    return lines;
   };
-  // The first piece is made here and written while the others are still
-  // being made; those no thread could be started for are made here too,
-  // each in its turn.
-  WorkerThreads others([] {});
-  const size_t started = static_cast<size_t>(
-      others.Start(static_cast<int>(jobs) - 1,
-                   [&make](int i) { make(static_cast<size_t>(i) + 1); }));
-  for (size_t job = 0; job < jobs; ++job) {
-    if (job == 0 || job > started) make(job);
+  struct Piece {
+    size_t job = 0;
     std::shared_ptr<const std::string> lines;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      made.wait(lock, [&] { return pieces[job] != nullptr || failures[job]; });
-      if (failures[job]) std::rethrow_exception(failures[job]);
-      lines = std::move(pieces[job]);
-    }
-    write_lines(std::move(lines));
-  }
+  };
+  // The first piece is made here and written while the others are made on
+  // workers; what making one raised is raised when its turn comes.
+  OrderedPool<Piece> others(
+      static_cast<int>(jobs) - 1,
+      [&make](Piece& piece, int) { piece.lines = make(piece.job); });
+  for (size_t job = 1; job < jobs; ++job) others.Submit(Piece{job, nullptr});
+  write_lines(make(0));
+  for (size_t job = 1; job < jobs; ++job) write_lines(others.TakeNext().lines);
 }
 
 void SortKeyArray::Reserve(std::uint64_t file_bytes) {
