@@ -29,9 +29,11 @@ std::vector<std::unique_ptr<dos::DosTextReader>> OpenReaders(
 
 ParagraphPrefetch::ParagraphPrefetch(std::string_view dos_name, int threads)
     : readers_(OpenReaders(dos_name, threads)),
-      batches_(threads, [this](std::shared_ptr<Batch>& batch, int worker) {
+      batches_([this](std::shared_ptr<Batch>& batch, int worker) {
         Fill(*batch, *readers_[static_cast<size_t>(worker)]);
-      }) {}
+      }) {
+  batches_.Start(threads);
+}
 
 void ParagraphPrefetch::Announce(std::uint64_t start, std::uint64_t size) {
   if (!open_) open_ = std::make_shared<Batch>();

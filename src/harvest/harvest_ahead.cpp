@@ -17,10 +17,9 @@ HarvestAhead::HarvestAhead(std::vector<dos::ListedFile> files,
                            HarvestRules rules, int threads)
     : files_(std::move(files)),
       rules_(std::move(rules)),
-      reads_(
-          threads, [this](Read& read, int) { Run(read); }, kMostAhead) {
-  if (!reads_.running()) return;
+      reads_([this](Read& read, int) { Run(read); }, kMostAhead) {
   for (size_t i = 0; i < files_.size(); ++i) reads_.Submit(Read{i, {}});
+  reads_.Start(threads);
 }
 
 FileHarvest HarvestAhead::Take(size_t) {

@@ -276,9 +276,9 @@ void SortKeyArray::WriteSortedLines(
   // The first piece is made here and written while the others are made on
   // workers; what making one raised is raised when its turn comes.
   OrderedPool<Piece> others(
-      static_cast<int>(jobs) - 1,
       [&make](Piece& piece, int) { piece.lines = make(piece.job); });
   for (size_t job = 1; job < jobs; ++job) others.Submit(Piece{job, nullptr});
+  others.Start(static_cast<int>(jobs) - 1);
   write_lines(make(0));
   for (size_t job = 1; job < jobs; ++job) write_lines(others.TakeNext().lines);
 }

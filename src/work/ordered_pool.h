@@ -18,24 +18,27 @@ namespace korvada {
 // are being done. A job is done in place: `run(job, worker)` fills it on
 // worker `worker` (0 to threads - 1), and TakeNext hands it back.
 //
-// Submit and TakeNext belong to one thread, the taker. Declared after what
-// `run` uses, the pool stops and joins its workers before that goes.
+// Start, Submit and TakeNext belong to one thread, the taker. Declared after
+// what `run` uses, the pool stops and joins its workers before that goes.
 template <typename Job>
 class OrderedPool {
  public:
   using Run = std::function<void(Job& job, int worker)>;
 
-  // Starts up to `threads` workers; at most `most_ahead` jobs are being
-  // done or done and not taken at a time.
-  OrderedPool(int threads, Run run,
-              size_t most_ahead = std::numeric_limits<size_t>::max())
-      : run_(std::move(run)), most_ahead_(most_ahead) {
-    running_ =
-        workers_.Start(threads, [this](int worker) { Work(worker); }) > 0;
-  }
+  // At most `most_ahead` jobs are being done or done and not taken at a
+  // time.
+  explicit OrderedPool(Run run,
+                       size_t most_ahead = std::numeric_limits<size_t>::max())
+      : run_(std::move(run)), most_ahead_(most_ahead) {}
   OrderedPool(const OrderedPool&) = delete;
   OrderedPool& operator=(const OrderedPool&) = delete;
 
+  // Starts up to `threads` workers, once; jobs submitted before are found
+  // at once, with no worker to wake.
+  void Start(int threads) {
+    running_ =
+        workers_.Start(threads, [this](int worker) { Work(worker); }) > 0;
+  }
   // True when some worker started. Without one, TakeNext does each job
   // itself, as worker 0.
   bool running() const { return running_; }

@@ -28,7 +28,7 @@ TEST(OrderedPool, HandsJobsBackInTheOrderSubmittedAndCarriesWhatTheyRaise) {
     std::mutex mutex;
     std::condition_variable later_done;
     int done_after_first = 0;
-    OrderedPool<Job> pool(threads, [&](Job& job, int worker) {
+    OrderedPool<Job> pool([&](Job& job, int worker) {
       if (threads == 4 && job.number == 0) {
         std::unique_lock<std::mutex> lock(mutex);
         later_done.wait(lock, [&] { return done_after_first == 3; });
@@ -45,8 +45,11 @@ TEST(OrderedPool, HandsJobsBackInTheOrderSubmittedAndCarriesWhatTheyRaise) {
         later_done.notify_all();
       }
     });
+    // Some submitted before the workers start, some after.
+    for (int n = 0; n < 10; ++n) pool.Submit(Job{n, -1, {}});
+    pool.Start(threads);
     EXPECT_EQ(pool.running(), threads > 0);
-    for (int n = 0; n < 20; ++n) pool.Submit(Job{n, -1, {}});
+    for (int n = 10; n < 20; ++n) pool.Submit(Job{n, -1, {}});
     EXPECT_EQ(pool.waiting(), 20u);
     for (int n = 0; n < 20; ++n) {
       if (n % 5 == 4) {
@@ -74,7 +77,6 @@ TEST(OrderedPool, StartsNoMoreThanTheBoundAheadOfWhatIsTaken) {
   std::atomic<int> started{0};
   std::atomic<int> takes_begun{0};
   OrderedPool<Job> pool(
-      4,
       [&](Job& job, int) {
         started.fetch_add(1);
         // Recorded as it starts: how many takes had begun by then.
@@ -82,6 +84,7 @@ TEST(OrderedPool, StartsNoMoreThanTheBoundAheadOfWhatIsTaken) {
       },
       kBound);
   for (int n = 0; n < kJobs; ++n) pool.Submit(Job{n, -1, {}});
+  pool.Start(4);
   // Let the workers run as far as they would before anything is taken.
   while (started.load() < static_cast<int>(kBound)) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -100,13 +103,13 @@ TEST(OrderedPool, StopsWithJobsLeftAndWaitsForThoseBeingDone) {
   std::atomic<int> finished{0};
   {
     OrderedPool<Job> pool(
-        4,
         [&](Job&, int) {
           started.fetch_add(1);
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           finished.fetch_add(1);
         },
         2);
+    pool.Start(4);
     for (int n = 0; n < 100; ++n) pool.Submit(Job{n, -1, {}});
     EXPECT_EQ(pool.TakeNext().number, 0);
     while (started.load() < 2) std::this_thread::yield();
