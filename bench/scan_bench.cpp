@@ -20,7 +20,10 @@
 
 #include "bench_support.h"
 #include "dos/line_stops.h"
-#include "harvest/keyword.h"
+#include "harvest/avx2_classifier.h"
+#include "harvest/keyword_scan.h"
+#include "harvest/sse2_classifier.h"
+#include "harvest/table_classifier.h"
 
 using namespace korvada;
 

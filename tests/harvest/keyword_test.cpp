@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "harvest/avx2_classifier.h"
+#include "harvest/keyword_scan.h"
+#include "harvest/sse2_classifier.h"
+#include "harvest/table_classifier.h"
 #include "text/string_ops.h"
 
 namespace korvada {
