@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "harvest/avx2_classifier.h"
 #include "harvest/sse2_classifier.h"
 #include "harvest/table_classifier.h"
 #include "text/char_class.h"
@@ -165,15 +164,12 @@ int FindKeywordsInOneWord(std::string_view line, const LineMasks& masks,
   return found;
 }
 
-// Chosen once, for the CPU the run is on.
-const ClassifyLine kHostClassifyLine = [] {
-  const ClassifyLine avx2 = Avx2ClassifyLine();
+// The build's way: the table's on a target without SSE2.
 #if defined(__SSE2__)
-  return avx2 != nullptr ? avx2 : ClassifyLineBySse2;
+constexpr ClassifyLine kClassifyLine = ClassifyLineBySse2;
 #else
-  return avx2 != nullptr ? avx2 : ClassifyLineByTable;
+constexpr ClassifyLine kClassifyLine = ClassifyLineByTable;
 #endif
-}();
 
 }  // namespace
 
@@ -266,7 +262,7 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
 
 int FindKeywords(std::string_view line, KeywordSpans& keywords) {
   const int found = keyword_scan::FindKeywordsByMasks(
-      line, keywords, keyword_scan::kHostClassifyLine);
+      line, keywords, keyword_scan::kClassifyLine);
   return found >= 0 ? found
                     : keyword_scan::FindKeywordsByteByByte(line, keywords);
 }

@@ -12,6 +12,53 @@ namespace {
 
 constexpr size_t kGroup = 16;
 
+// A group's classes, bit i for its byte i.
+struct GroupBits {
+  std::uint32_t delimiter, upper, lower, digit;
+};
+
+// A line's masks from the classes of its groups of `kStep` bytes, taken in
+// order: each word is built in registers and stored once.
+template <size_t kStep>
+struct MaskWords {
+  LineMasks& masks;
+  std::uint64_t delimiter = 0, upper = 0, lower = 0, digit = 0;
+
+  // The bits of the whole group at byte `at`.
+  [[gnu::always_inline]] void Add(const GroupBits& bits, size_t at) {
+    const size_t shift = at % 64;
+    delimiter |= std::uint64_t{bits.delimiter} << shift;
+    upper |= std::uint64_t{bits.upper} << shift;
+    lower |= std::uint64_t{bits.lower} << shift;
+    digit |= std::uint64_t{bits.digit} << shift;
+    if (shift == 64 - kStep) {
+      const size_t word = at / 64;
+      masks.delimiter[word] = delimiter;
+      masks.upper[word] = upper;
+      masks.lower[word] = lower;
+      masks.digit[word] = digit;
+      delimiter = upper = lower = digit = 0;
+    }
+  }
+  // The bits of the group at byte `at` that holds the line's last `rest`
+  // bytes, none set past them. All past the line's end is delimiter, to
+  // the end of the word, and the word after is clear. Returns the words
+  // written but that one.
+  [[gnu::always_inline]] size_t Finish(const GroupBits& bits, size_t at,
+                                       size_t rest) {
+    const size_t shift = at % 64;
+    const size_t word = at / 64;
+    masks.delimiter[word] = delimiter | std::uint64_t{bits.delimiter} << shift |
+                            ~std::uint64_t{0} << (shift + rest);
+    masks.upper[word] = upper | std::uint64_t{bits.upper} << shift;
+    masks.lower[word] = lower | std::uint64_t{bits.lower} << shift;
+    masks.digit[word] = digit | std::uint64_t{bits.digit} << shift;
+    masks.delimiter[word + 1] = masks.upper[word + 1] = masks.lower[word + 1] =
+        masks.digit[word + 1] = 0;
+    return word + 1;
+  }
+};
+
 // The helpers of the classification are inlined into its loop: left to the
 // compiler, some were calls, and took a seventh of its instructions.
 [[gnu::always_inline]] inline __m128i Bytes(int byte) {
