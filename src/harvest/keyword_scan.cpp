@@ -100,9 +100,9 @@ size_t NextSet(const LineMask& mask, size_t words, size_t i) {
   return 64 * words;
 }
 
-// The bits set in the first `words`. std::popcount is a library call on
-// baseline x86-64: here the words' byte sums (at most 8 each) are added first,
-// and summed once.
+// The bits set in the first `words`, by a SWAR population count:
+// std::popcount is a library call on baseline x86-64. Here the words' byte
+// sums (at most 8 each) are added first, and summed once.
 int CountBits(const LineMask& mask, size_t words) {
   std::uint64_t bytes = 0;
   for (size_t w = 0; w < words; ++w) {
@@ -213,8 +213,9 @@ int FindKeywordsByMasks(std::string_view line, KeywordSpans& keywords,
   if (line.size() < 64) return FindKeywordsInOneWord(line, masks, keywords);
   // Where words start (a byte after a delimiter or the line's start), end
   // (a delimiter after a byte of a word), and their first upper-case
-  // letters: a carry from a word's start runs over its bytes that are not
-  // upper-case and stops on the first that is, or at the word's end.
+  // letters, found bit-parallel by carry propagation: a carry from a
+  // word's start runs over its bytes that are not upper-case and stops on
+  // the first that is, or at the word's end.
   LineMask starts, ends, firsts;
   std::uint64_t after_delimiter_in = 1, carry = 0;
   for (size_t w = 0; w < words; ++w) {

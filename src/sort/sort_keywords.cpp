@@ -54,9 +54,10 @@ std::uint64_t PrefixOf(std::string_view key, size_t from) {
   return prefix << (8 * (from + 8 - size));
 }
 
-// Keys are split into groups one byte at a time, which takes one look at
-// each key a byte instead of a comparison of two keys at each of log2(n)
-// levels; groups of fewer keys than this sort as fast by comparison.
+// An MSD radix partition, in place (American flag sort): keys are split
+// into groups one byte at a time, which takes one look at each key a byte
+// instead of a comparison of two keys at each of log2(n) levels; groups of
+// fewer keys than this sort as fast by comparison.
 constexpr size_t kSplitFrom = 128;
 constexpr size_t kPrefixBytes = 16;
 
