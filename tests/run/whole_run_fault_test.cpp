@@ -311,18 +311,18 @@ TEST_P(QuietRunWriteFaults, EveryFailedWriteEndsTheRunWith101) {
     std::uint64_t writes = 0;
     {
       ScopedTempDir dir;
-      testing::MakeManyReferences();
+      testing::MakeManyParagraphs();
       ConsoleCapture console;
       dos::host::ArmFaultOnAnyThread(0, 0, KindBit(HostCall::kWrite));
       ASSERT_EQ(RunMain(mode.arguments, kMemory * 16), 0) << console.text();
       writes = dos::host::CallsCountedOnAnyThread();
     }
     // Each work file and the database take several buffers.
-    ASSERT_GT(writes, 8u);
+    ASSERT_GT(writes, 8u) << writes;
     for (std::uint64_t n = 1; n <= writes; ++n) {
       SCOPED_TRACE("write " + std::to_string(n));
       ScopedTempDir dir;
-      testing::MakeManyReferences();
+      testing::MakeManyParagraphs();
       WriteFile("KORVADA.FUL", kOldDatabase);
       ConsoleCapture console;
       ErrorCapture error;
