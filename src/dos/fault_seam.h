@@ -36,6 +36,13 @@ void ArmFault(std::uint64_t nth, int error_number, std::uint32_t kinds);
 // disarmed: for file modes that root would ignore.
 void FailAlways(int error_number, std::uint32_t kinds);
 
+// Like ArmFault, but counted on every thread, so that a call made behind
+// or ahead on a worker can be the one to fail.
+void ArmFaultOnAnyThread(std::uint64_t nth, int error_number,
+                         std::uint32_t kinds);
+// The calls ArmFaultOnAnyThread counted since it was armed.
+std::uint64_t CallsCountedOnAnyThread();
+
 // Like ArmFault, but the `nth` call succeeds and `signal_number` is sent
 // to the process (any thread that does not block it may take it) just
 // before the call is made or just after it returns.

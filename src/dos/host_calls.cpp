@@ -59,8 +59,24 @@ void RaisePreservingErrno(int signal_number) {
   errno = saved;
 }
 
+// A fault counted on every thread: for calls made behind or ahead.
+std::atomic<std::uint32_t> any_thread_kinds{0};
+std::atomic<std::uint64_t> any_thread_nth{0};
+std::atomic<std::uint64_t> any_thread_counted{0};
+std::atomic<int> any_thread_error{0};
+std::atomic<bool> any_thread_delivered{false};
+
+bool FailsOnAnyThread(HostCall call) {
+  if ((any_thread_kinds.load() & KindBit(call)) == 0) return false;
+  if (++any_thread_counted != any_thread_nth.load()) return false;
+  any_thread_delivered.store(true);
+  errno = any_thread_error.load();
+  return true;
+}
+
 // Counts the call; true when it is the one to fail (errno is then set).
 bool Fails(HostCall call) {
+  if (FailsOnAnyThread(call)) return true;
   if ((plan.kinds & KindBit(call)) == 0) return false;
   if (plan.always) {
     errno = plan.number;
@@ -193,7 +209,20 @@ bool AllocationFailed() { return allocation_failed.load(); }
 
 void PretendLinkOwner(std::int64_t owner) { pretended_link_owner = owner; }
 
+void ArmFaultOnAnyThread(std::uint64_t nth, int error_number,
+                         std::uint32_t kinds) {
+  any_thread_kinds.store(0);
+  any_thread_nth.store(nth);
+  any_thread_error.store(error_number);
+  any_thread_counted.store(0);
+  any_thread_delivered.store(false);
+  any_thread_kinds.store(kinds);
+}
+
+std::uint64_t CallsCountedOnAnyThread() { return any_thread_counted.load(); }
+
 void DisarmFault() {
+  any_thread_kinds.store(0);
   plan = FaultPlan{};
   pretending_user = false;
   pretended_link_owner = -1;
@@ -212,7 +241,7 @@ void SetCallHook(std::uint32_t kinds,
 }
 std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
-bool FaultDelivered() { return plan.delivered; }
+bool FaultDelivered() { return plan.delivered || any_thread_delivered.load(); }
 void SkipSyncs(bool skip) { skip_syncs = skip; }
 void PretendEffectiveUser(uid_t user) {
   pretended_user = user;
