@@ -8,6 +8,7 @@
 
 #include "database/format.h"
 #include "database/index_record.h"
+#include "database/index_record_ahead.h"
 #include "database/paragraph_store.h"
 #include "database/sorted_line.h"
 #include "dos/text_file.h"
