@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "database/footer.h"
 #include "database/format.h"
 #include "database/index_record.h"
 #include "database/index_record_ahead.h"
