@@ -1,7 +1,8 @@
-#include "database/index_record.h"
+#include "database/index_record_ahead.h"
 
 #include <optional>
 
+#include "database/index_record.h"
 #include "dos/host_calls.h"
 
 namespace korvada {
@@ -11,30 +12,7 @@ namespace {
 // Where the record is given up.
 constexpr size_t kMostDeferredBytes = 4 * 1024 * 1024;
 
-struct TooLarge {};
-
 }  // namespace
-
-void DeferredWrites::Add(bool console, std::string_view text) {
-  text_ += text;
-  if (text_.size() > kMostDeferredBytes) throw TooLarge{};
-  pieces_.push_back(Piece{static_cast<std::uint32_t>(text_.size()), console});
-}
-
-void DeferredWrites::Replay(dos::DosTextWriter& output,
-                            const Progress& progress) const {
-  std::uint32_t begin = 0;
-  for (const Piece& piece : pieces_) {
-    const std::string_view text =
-        std::string_view(text_).substr(begin, piece.end - begin);
-    if (piece.console) {
-      progress.Write(text);
-    } else {
-      output.Write(text);
-    }
-    begin = piece.end;
-  }
-}
 
 IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
     : work_([this, sorted_name]() -> Record {
@@ -54,12 +32,12 @@ IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
         // What the record's thread raises from here on, a failed
         // allocation too, is kept by the task and raised by Replay.
         dos::host::Allocating(dos::host::Allocation::kIndexRecord);
-        record.writes.emplace();
+        record.writes.emplace(kMostDeferredBytes);
         auto database = record.writes->database();
         try {
           WriteIndexRecord(record.writes->console(), sorted, database,
                            record.mapped);
-        } catch (const TooLarge&) {
+        } catch (const DeferredWrites::Full&) {
           record.writes.reset();
         }
         return record;
