@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 
 namespace korvada::testing {
 
@@ -10,7 +10,7 @@ struct DisarmAtEnd {
   DisarmAtEnd() = default;
   DisarmAtEnd(const DisarmAtEnd&) = delete;
   DisarmAtEnd& operator=(const DisarmAtEnd&) = delete;
-  ~DisarmAtEnd() { dos::host::DisarmFault(); }
+  ~DisarmAtEnd() { host::DisarmFault(); }
 };
 
 }  // namespace korvada::testing

@@ -110,7 +110,7 @@ class ParagraphStore {
   // Paragraph p is paragraphs_[p - 1]; a number past the last one stands
   // for the record that holds no paragraph.
   std::optional<dos::MappedLines> mapped_;
-  std::optional<dos::MappedFile> laid_out_;  // the file, with `layout`
+  std::optional<host::MappedFile> laid_out_;  // the file, with `layout`
   std::string text_;
   std::string_view loaded_;
   std::vector<Span> paragraphs_;

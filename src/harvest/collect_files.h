@@ -6,8 +6,8 @@
 
 #include "dos/date_time.h"
 #include "dos/dir_search.h"
-#include "dos/file_identity.h"
 #include "dos/text_file.h"
+#include "host/file_identity.h"
 #include "work/file_follower.h"
 #include "work/file_table.h"
 #include "work/progress.h"
@@ -65,6 +65,6 @@ struct CollectionState {
 // holds nothing. Leaves ParagraphNo at the paragraph of the file's last line.
 void ProcessFile(CollectionState& state, const dos::ListedFile& file,
                  const dos::DosDate& date,
-                 const std::vector<dos::FileIdentity>& passed_over);
+                 const std::vector<host::FileIdentity>& passed_over);
 
 }  // namespace korvada

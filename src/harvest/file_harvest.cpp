@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
-#include "dos/host_calls.h"
 #include "harvest/bulletin_lines.h"
+#include "host/host_calls.h"
 
 namespace korvada {
 
@@ -56,7 +56,7 @@ void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
     if (rules.ahead) {
       // Read on a worker: what fails here, an allocation too, is kept in
       // the harvest and raised where it is applied.
-      dos::host::Allocating(dos::host::Allocation::kHarvest);
+      host::Allocating(host::Allocation::kHarvest);
       source.ReadWholeOver(harvest.text, 2);
       harvest.complete = ReadPlainBulletinLines(harvest.text, rules.line_limit,
                                                 add_line, add_keyword);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
-#include "dos/process_signals.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -23,8 +23,8 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
@@ -87,6 +87,16 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
       EMFILE,
       {0, 4},
       {"searching", "opening", "creating", "deleting"}}},
+    // A failed look at a file: a name's exact match or a stale unfinished
+    // file may pass over it; a search directory fails its search (100), a
+    // file to be created its create (101 for EIO), and the lock's look at
+    // what it opened refuses it (5).
+    {HostCall::kStat,
+     {"stat", EIO, {0, 5, 100, 101}, {"searching", "creating"}}},
+    // Only where the output is a link: see the test of linked outputs.
+    {HostCall::kLinkRead, {"read link", EIO, {101}, {"creating"}}},
+    // A file system without locks: the work place cannot be taken.
+    {HostCall::kLock, {"lock", ENOLCK, {5}, {"creating"}}},
 };
 
 void MakeTree() {
@@ -113,10 +123,10 @@ CleanRun CountCalls(const Mode& mode) {
   const DisarmAtEnd disarm;
   MakeTree();
   ConsoleCapture console;
-  dos::host::ArmFault(0, 0, dos::host::kEveryCountedCall);
+  host::ArmFault(0, 0, host::kEveryCountedCall);
   EXPECT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
-  CleanRun run{dos::host::CallLog(), 0};
+  CleanRun run{host::CallLog(), 0};
   EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), HostCall::kRename),
             1);
   run.rename = static_cast<size_t>(
@@ -147,9 +157,9 @@ TEST(WholeRunFaults, EveryFailedCallEndsTheRunSoundly) {
       const DisarmAtEnd disarm;
       MakeTree();
       ConsoleCapture console;
-      dos::host::ArmFault(nth, outcome.error_number, KindBit(kind));
+      host::ArmFault(nth, outcome.error_number, KindBit(kind));
       const int status = RunMain(mode.arguments, kMemory);
-      ASSERT_TRUE(dos::host::FaultDelivered());
+      ASSERT_TRUE(host::FaultDelivered());
       EXPECT_TRUE(outcome.statuses.contains(status)) << status;
       EXPECT_FALSE(HasHiddenEntry());
       const std::string database = ReadFile("KORVADA.FUL");
@@ -175,6 +185,48 @@ TEST(WholeRunFaults, EveryFailedCallEndsTheRunSoundly) {
   }
 }
 
+TEST(WholeRunFaults, EveryFailedLinkReadOfALinkedOutputKeepsItsFile) {
+  const KindOutcome& outcome = kOutcomes.at(HostCall::kLinkRead);
+  for (const Mode& mode : kModes) {
+    dos::ArgumentList arguments = mode.arguments;
+    arguments.back() = "LINKED.FUL";
+    const auto make_tree = [] {
+      MakeBulletins();
+      WriteFile("real.ful", kOldDatabase);
+      ASSERT_EQ(symlink("real.ful", "LINKED.FUL"), 0);
+    };
+    std::uint64_t reads = 0;
+    {
+      ScopedTempDir dir;
+      const DisarmAtEnd disarm;
+      make_tree();
+      ConsoleCapture console;
+      host::ArmFault(0, 0, KindBit(HostCall::kLinkRead));
+      ASSERT_EQ(RunMain(arguments, kMemory), 0) << console.text();
+      reads = host::CallsCounted();
+      EXPECT_EQ(ReadFile("real.ful"), ExpectedDatabase());
+    }
+    ASSERT_GT(reads, 0u);
+    for (std::uint64_t n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(std::string(mode.name) + ": link read " + std::to_string(n));
+      ScopedTempDir dir;
+      const DisarmAtEnd disarm;
+      make_tree();
+      ConsoleCapture console;
+      host::ArmFault(n, outcome.error_number, KindBit(HostCall::kLinkRead));
+      const int status = RunMain(arguments, kMemory);
+      ASSERT_TRUE(host::FaultDelivered());
+      EXPECT_TRUE(outcome.statuses.contains(status)) << status;
+      std::smatch report;
+      ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
+          << console.text();
+      EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
+      EXPECT_EQ(ReadFile("real.ful"), kOldDatabase);
+      EXPECT_FALSE(HasHiddenEntry());
+    }
+  }
+}
+
 TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
   const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
@@ -182,16 +234,14 @@ TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
   for (const Mode& mode : modes) {
     const CleanRun clean = CountCalls(mode);
     for (size_t n = 1; n <= clean.calls.size(); ++n) {
-      for (const dos::host::SignalMoment moment :
-           {dos::host::SignalMoment::kBeforeCall,
-            dos::host::SignalMoment::kAfterCall}) {
+      for (const host::SignalMoment moment :
+           {host::SignalMoment::kBeforeCall, host::SignalMoment::kAfterCall}) {
         const int signal_number = kSignals[n % 4];
-        SCOPED_TRACE(std::string(mode.name) + ": signal " +
-                     std::to_string(signal_number) +
-                     (moment == dos::host::SignalMoment::kBeforeCall
-                          ? " before"
-                          : " after") +
-                     " call " + std::to_string(n));
+        SCOPED_TRACE(
+            std::string(mode.name) + ": signal " +
+            std::to_string(signal_number) +
+            (moment == host::SignalMoment::kBeforeCall ? " before" : " after") +
+            " call " + std::to_string(n));
         ScopedTempDir dir;
         MakeTree();
         const pid_t child = fork();
@@ -199,10 +249,9 @@ TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
         if (child == 0) {
           const rlimit no_core{0, 0};
           setrlimit(RLIMIT_CORE, &no_core);
-          dos::PrepareProcessSignals();
+          host::PrepareProcessSignals();
           ConsoleCapture console;
-          dos::host::ArmSignal(n, signal_number, dos::host::kEveryCountedCall,
-                               moment);
+          host::ArmSignal(n, signal_number, host::kEveryCountedCall, moment);
           _exit(RunMain(mode.arguments, kMemory));
         }
         int status = 0;
@@ -215,6 +264,35 @@ TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
                   n >= clean.rename ? ExpectedDatabase() : kOldDatabase);
       }
     }
+  }
+}
+
+TEST(WholeRunFaults, AFileThatCannotBeMappedIsReadInstead) {
+  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
+  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    const DisarmAtEnd disarm;
+    std::string clean_console;
+    std::uint64_t maps = 0;
+    {
+      ScopedTempDir dir;
+      MakeTree();
+      ConsoleCapture console;
+      host::ArmFault(0, 0, KindBit(HostCall::kMap));
+      ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
+      maps = host::CallsCounted();
+      clean_console = console.text();
+    }
+    ASSERT_GT(maps, 0u);
+    ScopedTempDir dir;
+    MakeTree();
+    ConsoleCapture console;
+    host::FailAlways(ENOMEM, KindBit(HostCall::kMap));
+    ASSERT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
+    EXPECT_EQ(console.text(), clean_console);
+    EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+    EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
   }
 }
 
@@ -231,9 +309,9 @@ TEST(WholeRunFaults, AThreadThatCannotStartChangesNothing) {
       ScopedTempDir dir;
       MakeTree();
       ConsoleCapture console;
-      dos::host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
+      host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
       ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
-      starts = dos::host::CallsCounted();
+      starts = host::CallsCounted();
       clean_console = console.text();
       ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
     }
@@ -246,13 +324,13 @@ TEST(WholeRunFaults, AThreadThatCannotStartChangesNothing) {
       MakeTree();
       ConsoleCapture console;
       if (n > starts) {
-        dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+        host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
       } else {
-        dos::host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
+        host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
       }
       EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
-      EXPECT_TRUE(dos::host::FaultDelivered() || n > starts);
-      dos::host::DisarmFault();
+      EXPECT_TRUE(host::FaultDelivered() || n > starts);
+      host::DisarmFault();
       EXPECT_EQ(console.text(), clean_console);
       EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
       EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
@@ -268,8 +346,8 @@ TEST(WholeRunFaults, TheNextRunRemovesWhatAKilledRunLeft) {
   if (child == 0) {
     ConsoleCapture console;
     // Killed with the new database complete but not yet renamed.
-    dos::host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
-                         dos::host::SignalMoment::kBeforeCall);
+    host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
+                    host::SignalMoment::kBeforeCall);
     _exit(RunMain(kModes[0].arguments, kMemory));
   }
   int status = 0;
