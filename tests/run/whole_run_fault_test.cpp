@@ -267,54 +267,55 @@ TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
   }
 }
 
-TEST(WholeRunFaults, AFileThatCannotBeMappedIsReadInstead) {
+// Every mode, quiet ones too, and a clean run of each: its console and
+// how many calls of `kind` it makes.
+std::vector<Mode> EveryMode() {
   std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
   modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
-  for (const Mode& mode : modes) {
+  return modes;
+}
+
+struct CleanCount {
+  std::string console;
+  std::uint64_t calls = 0;
+};
+
+CleanCount CountCleanCalls(const Mode& mode, HostCall kind) {
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  MakeTree();
+  ConsoleCapture console;
+  host::ArmFault(0, 0, KindBit(kind));
+  EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  return CleanCount{console.text(), host::CallsCounted()};
+}
+
+TEST(WholeRunFaults, AFileThatCannotBeMappedIsReadInstead) {
+  for (const Mode& mode : EveryMode()) {
     SCOPED_TRACE(mode.name);
-    const DisarmAtEnd disarm;
-    std::string clean_console;
-    std::uint64_t maps = 0;
-    {
-      ScopedTempDir dir;
-      MakeTree();
-      ConsoleCapture console;
-      host::ArmFault(0, 0, KindBit(HostCall::kMap));
-      ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
-      maps = host::CallsCounted();
-      clean_console = console.text();
-    }
-    ASSERT_GT(maps, 0u);
+    const CleanCount clean = CountCleanCalls(mode, HostCall::kMap);
+    ASSERT_GT(clean.calls, 0u);
     ScopedTempDir dir;
+    const DisarmAtEnd disarm;
     MakeTree();
     ConsoleCapture console;
     host::FailAlways(ENOMEM, KindBit(HostCall::kMap));
     ASSERT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
-    EXPECT_EQ(console.text(), clean_console);
+    EXPECT_EQ(console.text(), clean.console);
     EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
     EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
   }
 }
 
 TEST(WholeRunFaults, AThreadThatCannotStartChangesNothing) {
-  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
-  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
-  for (const Mode& mode : modes) {
+  for (const Mode& mode : EveryMode()) {
     SCOPED_TRACE(mode.name);
     const DisarmAtEnd disarm;
     // The clean run: its console, and how many threads it starts.
-    std::string clean_console;
-    std::uint64_t starts = 0;
-    {
-      ScopedTempDir dir;
-      MakeTree();
-      ConsoleCapture console;
-      host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
-      ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
-      starts = host::CallsCounted();
-      clean_console = console.text();
-      ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
-    }
+    const CleanCount clean = CountCleanCalls(mode, HostCall::kStartThread);
+    const std::string& clean_console = clean.console;
+    const std::uint64_t starts = clean.calls;
     ASSERT_GT(starts, 0u);
     // Each start failing in turn, then all of them.
     for (std::uint64_t n = 1; n <= starts + 1; ++n) {
