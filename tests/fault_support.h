@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 
 namespace korvada::testing {
 
@@ -15,20 +15,20 @@ struct DisarmAtEnd {
   DisarmAtEnd() = default;
   DisarmAtEnd(const DisarmAtEnd&) = delete;
   DisarmAtEnd& operator=(const DisarmAtEnd&) = delete;
-  ~DisarmAtEnd() { dos::host::DisarmFault(); }
+  ~DisarmAtEnd() { host::DisarmFault(); }
 };
 
 // The run sees `cpus` CPUs while it lives, whatever the machine has.
 class UsableCpusFor {
  public:
-  explicit UsableCpusFor(int cpus) { dos::host::SetUsableCpus(cpus); }
-  ~UsableCpusFor() { dos::host::SetUsableCpus(0); }
+  explicit UsableCpusFor(int cpus) { host::SetUsableCpus(cpus); }
+  ~UsableCpusFor() { host::SetUsableCpus(0); }
   UsableCpusFor(const UsableCpusFor&) = delete;
   UsableCpusFor& operator=(const UsableCpusFor&) = delete;
 };
 
 // The last component of the file a call names or is made on.
-inline std::string FileOf(const dos::host::CallSite& call) {
+inline std::string FileOf(const host::CallSite& call) {
   std::string path;
   if (call.path != nullptr) {
     path = call.path;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "database/index_record.h"
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
 namespace korvada {
 
@@ -31,7 +31,7 @@ IndexRecordAhead::IndexRecordAhead(const std::string& sorted_name)
         record.version = sorted.Version();
         // What the record's thread raises from here on, a failed
         // allocation too, is kept by the task and raised by Replay.
-        dos::host::Allocating(dos::host::Allocation::kIndexRecord);
+        host::Allocating(host::Allocation::kIndexRecord);
         record.writes.emplace(kMostDeferredBytes);
         auto database = record.writes->database();
         try {
@@ -62,7 +62,7 @@ bool IndexRecordAhead::Replay(dos::DosTextWriter& output,
 }
 
 std::optional<dos::MappedLines> IndexRecordAhead::TakeMapping(
-    const dos::FileVersion& opened) {
+    const host::FileVersion& opened) {
   std::optional<dos::MappedLines> mapped;
   if (taken_.mapped && taken_.version == opened) mapped.swap(taken_.mapped);
   taken_.mapped.reset();

@@ -7,7 +7,7 @@
 #include "database/deferred_writes.h"
 #include "dos/text_file.h"
 #include "work/progress.h"
-#include "work/worker_threads.h"
+#include "host/worker_threads.h"
 
 namespace korvada {
 
@@ -29,20 +29,20 @@ class IndexRecordAhead {
   // After Replay, even one that gave up: the mapping of KEYWORDS.SRT the
   // record was made from, while it stands for the file opened as
   // `opened`; given once.
-  std::optional<dos::MappedLines> TakeMapping(const dos::FileVersion& opened);
+  std::optional<dos::MappedLines> TakeMapping(const host::FileVersion& opened);
 
  private:
   struct Record {
     std::optional<DeferredWrites> writes;  // none when given up
     std::optional<dos::MappedLines> mapped;
-    dos::FileVersion version;  // of the file mapped
+    host::FileVersion version;  // of the file mapped
   };
   std::promise<void> mapped_;  // set once the thread has mapped the file
   std::packaged_task<Record()> work_;
   std::future<Record> record_;
   Record taken_;
   // Last: joined before the rest goes.
-  WorkerThreads worker_{[] {}};
+  host::WorkerThreads worker_{[] {}};
 };
 
 }  // namespace korvada

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dos/text_file.h"
+#include "host/worker_threads.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"
-#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -125,7 +125,7 @@ class ParagraphPrefetch {
   size_t paragraphs_ahead_ = 0;
 
   // Last: stopped and joined before the rest goes.
-  WorkerThreads workers_{[this] { RequestStop(); }};
+  host::WorkerThreads workers_{[this] { RequestStop(); }};
 };
 
 }  // namespace korvada

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 #include "dos/text_file.h"
-#include "dos/usable_cpus.h"
+#include "host/usable_cpus.h"
 #include "harvest/bulletin_lines.h"
 #include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
+#include "host/usable_cpus.h"
 #include "text/string_ops.h"
 #include "work/progress.h"
 #include "work/search_dir.h"
@@ -72,7 +73,7 @@ struct CollectionState {
 // fewer than the run may use: this thread applies what they read.
 constexpr int kHarvestThreads = 4;
 int HarvestThreads() {
-  return std::clamp(dos::UsableCpus() - 1, 1, kHarvestThreads);
+  return std::clamp(host::UsableCpus() - 1, 1, kHarvestThreads);
 }
 // A larger file is read when its turn comes, so that little text waits.
 constexpr std::uint64_t kLargestAhead = 1024 * 1024;
@@ -182,7 +183,7 @@ void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
 // holds nothing. Leaves ParagraphNo at the paragraph of the file's last line.
 void ProcessFile(CollectionState& state, const dos::ListedFile& file,
                  const dos::DosDate& date,
-                 const std::vector<dos::FileIdentity>& passed_over) {
+                 const std::vector<host::FileIdentity>& passed_over) {
   dos::DosTextReader source(file, passed_over);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   const std::string tail = ReferenceTail(date, state.FileIndex);
@@ -216,7 +217,7 @@ struct AcceptedFile {
 // hold the directory open until the last of them goes.
 std::vector<AcceptedFile> AcceptedFiles(
     const RunSettings& settings, const std::string& dir,
-    const dos::DosDate& today, const std::vector<dos::FileIdentity>& own) {
+    const dos::DosDate& today, const std::vector<host::FileIdentity>& own) {
   std::vector<AcceptedFile> files;
   dos::DirectorySearch search;
   dos::DosError found = FindFirstInSearchDir(search, dir);
@@ -300,7 +301,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   // write found a buffer or two late ends the run as it would have. Only
   // where CPUs are left beside the readers: on fewer, the writing threads
   // took turns with those they fed, and the run took longer.
-  if (!progress.Shows() && dos::UsableCpus() > HarvestThreads() + 1) {
+  if (!progress.Shows() && host::UsableCpus() > HarvestThreads() + 1) {
     text.WriteBehind();
     keywords.WriteBehind();
   }
@@ -310,7 +311,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   CollectionState state{progress, memory, text, keywords};
   state.layout = layout;
   // The work files exist now: the text being written is never read back.
-  const std::vector<dos::FileIdentity> own = OwnFiles(settings);
+  const std::vector<host::FileIdentity> own = OwnFiles(settings);
   const HarvestRules rules{LineLimit(memory), true, kLargestAhead, own};
   for (const std::string& dir : settings.SearchDirs) {
     CollectDirectory(state, file_table,

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "dos/dos_error.h"
-#include "dos/host_calls.h"
 #include "harvest/bulletin_lines.h"
+#include "host/host_calls.h"
 
 namespace korvada {
 
@@ -50,7 +50,7 @@ bool HarvestWholeFile(dos::DosTextReader& source, const HarvestRules& rules,
                       FileHarvest& harvest) {
   // Read on a worker: what fails here, an allocation too, is kept in the
   // harvest and raised where it is applied.
-  dos::host::Allocating(dos::host::Allocation::kHarvest);
+  host::Allocating(host::Allocation::kHarvest);
   source.ReadWholeOver(harvest.text, 2);
   const HarvestNotes notes{harvest};
   if (ReadPlainBulletinLines(

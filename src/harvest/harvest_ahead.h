@@ -8,7 +8,7 @@
 
 #include "dos/dir_search.h"
 #include "harvest/file_harvest.h"
-#include "work/worker_threads.h"
+#include "host/worker_threads.h"
 
 namespace korvada {
 
@@ -48,7 +48,7 @@ class HarvestAhead {
   size_t taken_ = 0;                // the files taken so far
   bool stopping_ = false;
   // Last: stopped and joined before the rest goes.
-  WorkerThreads workers_{[this] { RequestStop(); }};
+  host::WorkerThreads workers_{[this] { RequestStop(); }};
 };
 
 }  // namespace korvada

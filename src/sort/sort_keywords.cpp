@@ -12,15 +12,15 @@
 #include <optional>
 #include <vector>
 
-#include "dos/host_calls.h"
 #include "dos/text_file.h"
-#include "dos/usable_cpus.h"
+#include "host/host_calls.h"
+#include "host/usable_cpus.h"
+#include "host/worker_threads.h"
 #include "sort/followed_keys.h"
 #include "text/short_string.h"
 #include "work/memory_guard.h"
 #include "work/progress.h"
 #include "work/work_files.h"
-#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -234,7 +234,7 @@ void RunAtOnce(size_t count, Job job) {
     }
   };
   {
-    WorkerThreads others([] {});
+    host::WorkerThreads others([] {});
     const size_t started = static_cast<size_t>(
         others.Start(static_cast<int>(count) - 1,
                      [&run](int i) { run(static_cast<size_t>(i) + 1); }));
@@ -269,7 +269,7 @@ void SortKeyArray::WriteSortedLines(
     std::shared_ptr<std::string> lines;
     std::exception_ptr failure;
     try {
-      dos::host::Allocating(dos::host::Allocation::kSortedPiece);
+      host::Allocating(host::Allocation::kSortedPiece);
       const size_t begin = count * job / jobs;
       const size_t end = count * (job + 1) / jobs;
       lines = std::make_shared<std::string>();
@@ -290,7 +290,7 @@ void SortKeyArray::WriteSortedLines(
   // The first piece is made here and written while the others are still
   // being made; those no thread could be started for are made here too,
   // each in its turn.
-  WorkerThreads others([] {});
+  host::WorkerThreads others([] {});
   const size_t started = static_cast<size_t>(
       others.Start(static_cast<int>(jobs) - 1,
                    [&make](int i) { make(static_cast<size_t>(i) + 1); }));
@@ -331,7 +331,7 @@ void SortKeyArray::SortKeys() {
   const std::string_view text = Text();
   const KeyRange all{keys_.data(), keys_.data() + keys_.size(), 0};
   // Fewer keys, or one CPU, sort as fast on one thread.
-  if (all.size() < kParallelFrom || dos::UsableCpus() == 1) {
+  if (all.size() < kParallelFrom || host::UsableCpus() == 1) {
     SortRanges({all}, text, 0);
     return;
   }
@@ -367,7 +367,7 @@ void SortKeyArray::SortKeys() {
     loads[job] += range.size();
   }
   RunAtOnce(kSortJobs, [&](size_t i) {
-    dos::host::Allocating(dos::host::Allocation::kSortJob);
+    host::Allocating(host::Allocation::kSortJob);
     SortRanges(jobs[i], text, 0);
   });
 }
@@ -381,7 +381,7 @@ void WriteSortedKeys(const Progress& progress, SortKeyArray& keys,
   // Where CPUs are there for it, the lines are made on several at once; on
   // one, each key goes to the writer as it comes.
   const size_t jobs = static_cast<size_t>(
-      std::clamp(dos::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
+      std::clamp(host::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
   if (jobs > 1 && keys.size() >= kParallelFrom) {
     // Written behind, each piece is copied on the writer's threads.
     keys.WriteSortedLines(jobs, [&](std::shared_ptr<const std::string> lines) {
@@ -422,7 +422,7 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory,
   // where no charge of theirs can stop the run, they are charged at once,
   // with no figure shown, and used where a mapping of the file puts them.
   std::optional<std::vector<KeySlice>> followed_keys;
-  std::optional<dos::MappedFile> whole;
+  std::optional<host::MappedFile> whole;
   if (followed != nullptr && !progress.Shows() &&
       NoChargeCanStop(memory, followed->charges())) {
     followed_keys = followed->Take(references.Version());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dos/arguments.h"
-#include "dos/fault_seam.h"
-#include "dos/host_calls.h"
+#include "host/fault_seam.h"
+#include "host/host_calls.h"
 #include "fault_support.h"
 #include "run/run_driver.h"
 #include "test_support.h"
@@ -19,10 +19,10 @@
 namespace korvada {
 namespace {
 
-using dos::host::Allocation;
-using dos::host::CallSite;
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::Allocation;
+using host::CallSite;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
@@ -119,17 +119,17 @@ ThreadedRun RunOnCpus(int cpus, void (*make_tree)(),
   const std::thread::id caller = std::this_thread::get_id();
   std::mutex mutex;
   ThreadedRun run;
-  dos::host::SetCallHook(KindBit(HostCall::kWrite), [&](const CallSite& call) {
+  host::SetCallHook(KindBit(HostCall::kWrite), [&](const CallSite& call) {
     if (std::this_thread::get_id() == caller) return;
     std::string file = FileOf(call);
     if (file.starts_with(".KORVADA.FUL.")) file = "database";
     const std::lock_guard<std::mutex> lock(mutex);
     run.written_behind.insert(file);
   });
-  dos::host::ArmAllocationFailure(where, 0);
+  host::ArmAllocationFailure(where, 0);
   ConsoleCapture console;
   run.status = RunProgram(arguments, memory);
-  run.allocations = dos::host::AllocationsCounted();
+  run.allocations = host::AllocationsCounted();
   EXPECT_EQ(run.status, 0) << console.text();
   if (PathExists("KORVADA.FUL")) run.database = ReadFile("KORVADA.FUL");
   return run;

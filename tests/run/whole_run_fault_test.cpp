@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
-#include "dos/process_signals.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
 #include "error_capture.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -25,8 +27,8 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
@@ -114,6 +116,16 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
       EMFILE,
       {0, 4},
       {"searching", "opening", "creating", "deleting"}}},
+    // A failed look at a file: a name's exact match or a stale unfinished
+    // file may pass over it; a search directory fails its search (100), a
+    // file to be created its create (101 for EIO), and the lock's look at
+    // what it opened refuses it (5).
+    {HostCall::kStat,
+     {"stat", EIO, {0, 5, 100, 101}, {"searching", "creating"}}},
+    // Only where the output is a link: see the test of linked outputs.
+    {HostCall::kLinkRead, {"read link", EIO, {101}, {"creating"}}},
+    // A file system without locks: the work place cannot be taken.
+    {HostCall::kLock, {"lock", ENOLCK, {5}, {"creating"}}},
 };
 
 void MakeTree() {
@@ -140,10 +152,10 @@ CleanRun CountCalls(const Mode& mode) {
   const DisarmAtEnd disarm;
   MakeTree();
   ConsoleCapture console;
-  dos::host::ArmFault(0, 0, dos::host::kEveryCountedCall);
+  host::ArmFault(0, 0, host::kEveryCountedCall);
   EXPECT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
-  CleanRun run{dos::host::CallLog(), 0};
+  CleanRun run{host::CallLog(), 0};
   EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), HostCall::kRename),
             1);
   run.rename = static_cast<size_t>(
@@ -173,9 +185,9 @@ TEST_P(WholeRunFaultTable, EveryFailedCallEndsTheRunSoundly) {
     const DisarmAtEnd disarm;
     MakeTree();
     ConsoleCapture console;
-    dos::host::ArmFault(nth, outcome.error_number, KindBit(kind));
+    host::ArmFault(nth, outcome.error_number, KindBit(kind));
     const int status = RunMain(mode().arguments, kMemory);
-    ASSERT_TRUE(dos::host::FaultDelivered());
+    ASSERT_TRUE(host::FaultDelivered());
     EXPECT_TRUE(outcome.statuses.contains(status)) << status;
     EXPECT_FALSE(HasHiddenEntry());
     const std::string database = ReadFile("KORVADA.FUL");
@@ -210,13 +222,13 @@ TEST_P(WholeRunFaultTable,
   const Mode& mode = this->mode();
   const CleanRun clean = CountCalls(mode);
   for (size_t n = 1; n <= clean.calls.size(); ++n) {
-    for (const dos::host::SignalMoment moment :
-         {dos::host::SignalMoment::kBeforeCall,
-          dos::host::SignalMoment::kAfterCall}) {
+    for (const host::SignalMoment moment :
+         {host::SignalMoment::kBeforeCall,
+          host::SignalMoment::kAfterCall}) {
       const int signal_number = kSignals[n % 4];
       SCOPED_TRACE(std::string(mode.name) + ": signal " +
                    std::to_string(signal_number) +
-                   (moment == dos::host::SignalMoment::kBeforeCall ? " before"
+                   (moment == host::SignalMoment::kBeforeCall ? " before"
                                                                    : " after") +
                    " call " + std::to_string(n));
       ScopedTempDir dir;
@@ -226,9 +238,9 @@ TEST_P(WholeRunFaultTable,
       if (child == 0) {
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
-        dos::PrepareProcessSignals();
+        host::PrepareProcessSignals();
         ConsoleCapture console;
-        dos::host::ArmSignal(n, signal_number, dos::host::kEveryCountedCall,
+        host::ArmSignal(n, signal_number, host::kEveryCountedCall,
                              moment);
         _exit(RunMain(mode.arguments, kMemory));
       }
@@ -254,9 +266,9 @@ TEST_P(WholeRunFaultTable, AThreadThatCannotStartChangesNothing) {
     ScopedTempDir dir;
     MakeTree();
     ConsoleCapture console;
-    dos::host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
+    host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
     ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
-    starts = dos::host::CallsCounted();
+    starts = host::CallsCounted();
     clean_console = console.text();
     ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
   }
@@ -269,17 +281,87 @@ TEST_P(WholeRunFaultTable, AThreadThatCannotStartChangesNothing) {
     MakeTree();
     ConsoleCapture console;
     if (n > starts) {
-      dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+      host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
     } else {
-      dos::host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
+      host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
     }
     EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
-    EXPECT_TRUE(dos::host::FaultDelivered() || n > starts);
-    dos::host::DisarmFault();
+    EXPECT_TRUE(host::FaultDelivered() || n > starts);
+    host::DisarmFault();
     EXPECT_EQ(console.text(), clean_console);
     EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
     EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
   }
+}
+
+// A linked output: each read of its link failing in turn ends the run
+// before anything is written, and the file behind the link keeps the old
+// database.
+TEST_P(WholeRunFaultTable, EveryFailedLinkReadOfALinkedOutputKeepsItsFile) {
+  const KindOutcome& outcome = kOutcomes.at(HostCall::kLinkRead);
+  dos::ArgumentList arguments = mode().arguments;
+  arguments.back() = "LINKED.FUL";
+  const auto make_tree = [] {
+    MakeBulletins();
+    WriteFile("real.ful", kOldDatabase);
+    ASSERT_EQ(symlink("real.ful", "LINKED.FUL"), 0);
+  };
+  std::uint64_t reads = 0;
+  {
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    make_tree();
+    ConsoleCapture console;
+    host::ArmFault(0, 0, KindBit(HostCall::kLinkRead));
+    ASSERT_EQ(RunMain(arguments, kMemory), 0) << console.text();
+    reads = host::CallsCounted();
+    EXPECT_EQ(ReadFile("real.ful"), ExpectedDatabase());
+  }
+  ASSERT_GT(reads, 0u);
+  for (std::uint64_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("link read " + std::to_string(n));
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    make_tree();
+    ConsoleCapture console;
+    host::ArmFault(n, outcome.error_number, KindBit(HostCall::kLinkRead));
+    const int status = RunMain(arguments, kMemory);
+    ASSERT_TRUE(host::FaultDelivered());
+    EXPECT_TRUE(outcome.statuses.contains(status)) << status;
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
+        << console.text();
+    EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
+    EXPECT_EQ(ReadFile("real.ful"), kOldDatabase);
+    EXPECT_FALSE(HasHiddenEntry());
+  }
+}
+
+// A file that cannot be mapped is read instead: the same console and
+// database.
+TEST_P(WholeRunFaultTable, AFileThatCannotBeMappedIsReadInstead) {
+  std::string clean_console;
+  std::uint64_t maps = 0;
+  {
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    MakeTree();
+    ConsoleCapture console;
+    host::ArmFault(0, 0, KindBit(HostCall::kMap));
+    ASSERT_EQ(RunMain(mode().arguments, kMemory), 0);
+    maps = host::CallsCounted();
+    clean_console = console.text();
+  }
+  ASSERT_GT(maps, 0u);
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  MakeTree();
+  ConsoleCapture console;
+  host::FailAlways(ENOMEM, KindBit(HostCall::kMap));
+  ASSERT_EQ(RunMain(mode().arguments, kMemory), 0) << console.text();
+  EXPECT_EQ(console.text(), clean_console);
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
 }
 
 // The cron case: a quiet run over work files of many buffers, written
@@ -313,9 +395,9 @@ TEST_P(QuietRunWriteFaults, EveryFailedWriteEndsTheRunWith101) {
       ScopedTempDir dir;
       testing::MakeManyParagraphs();
       ConsoleCapture console;
-      dos::host::ArmFaultOnAnyThread(0, 0, KindBit(HostCall::kWrite));
+      host::ArmFaultOnAnyThread(0, 0, KindBit(HostCall::kWrite));
       ASSERT_EQ(RunMain(mode.arguments, kMemory * 16), 0) << console.text();
-      writes = dos::host::CallsCountedOnAnyThread();
+      writes = host::CallsCountedOnAnyThread();
     }
     // Each work file and the database take several buffers.
     ASSERT_GT(writes, 8u) << writes;
@@ -326,12 +408,12 @@ TEST_P(QuietRunWriteFaults, EveryFailedWriteEndsTheRunWith101) {
       WriteFile("KORVADA.FUL", kOldDatabase);
       ConsoleCapture console;
       ErrorCapture error;
-      dos::host::ArmFaultOnAnyThread(n, ENOSPC, KindBit(HostCall::kWrite));
+      host::ArmFaultOnAnyThread(n, ENOSPC, KindBit(HostCall::kWrite));
       EXPECT_EQ(RunMain(mode.arguments, kMemory * 16), 101);
       EXPECT_TRUE(error.Text().starts_with(
           "korvada: error 101 (Disk write error) while writing "))
           << error.Text();
-      EXPECT_TRUE(dos::host::FaultDelivered());
+      EXPECT_TRUE(host::FaultDelivered());
       EXPECT_TRUE(std::regex_search(console.text(), report_of_write))
           << console.text();
       EXPECT_EQ(ReadFile("KORVADA.FUL"), kOldDatabase);
@@ -348,8 +430,8 @@ TEST(WholeRunFaults, TheNextRunRemovesWhatAKilledRunLeft) {
   if (child == 0) {
     ConsoleCapture console;
     // Killed with the new database complete but not yet renamed.
-    dos::host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
-                         dos::host::SignalMoment::kBeforeCall);
+    host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
+                    host::SignalMoment::kBeforeCall);
     _exit(RunMain(kModes[0].arguments, kMemory));
   }
   int status = 0;

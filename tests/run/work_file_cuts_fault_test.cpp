@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/fault_seam.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -24,9 +24,9 @@
 namespace korvada {
 namespace {
 
-using dos::host::CallSite;
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::CallSite;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
@@ -149,14 +149,14 @@ bool RunWith(const Mode& mode, const std::string& file, Moment moment,
   const DisarmAtEnd disarm;
   std::mutex mutex;
   bool done = false;
-  dos::host::SetCallHook(KindBit(HostCall::kOpen) | KindBit(HostCall::kWrite),
-                         [&](const CallSite& call) {
-                           const std::lock_guard<std::mutex> lock(mutex);
-                           if (!done && moment(call)) {
-                             act(file);
-                             done = true;
-                           }
-                         });
+  host::SetCallHook(KindBit(HostCall::kOpen) | KindBit(HostCall::kWrite),
+                    [&](const CallSite& call) {
+                      const std::lock_guard<std::mutex> lock(mutex);
+                      if (!done && moment(call)) {
+                        act(file);
+                        done = true;
+                      }
+                    });
   ConsoleCapture console;
   status = RunMain(mode.arguments, kMemory);
   console_text = console.text();

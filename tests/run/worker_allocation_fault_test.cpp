@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/fault_seam.h"
-#include "dos/host_calls.h"
 #include "error_capture.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/host_calls.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -17,7 +17,7 @@
 namespace korvada {
 namespace {
 
-using dos::host::Allocation;
+using host::Allocation;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
@@ -79,9 +79,9 @@ TEST(WorkerAllocationFaults, AnAllocationThatFailsOnAWorkerEndsTheRunWith203) {
       c.make_tree();
       WriteFile("KORVADA.FUL", kOldDatabase);
       ConsoleCapture console;
-      dos::host::ArmAllocationFailure(c.where, 0);
+      host::ArmAllocationFailure(c.where, 0);
       ASSERT_EQ(RunMain(c.args, c.memory), 0) << console.text();
-      allocations = dos::host::AllocationsCounted();
+      allocations = host::AllocationsCounted();
       clean_database = ReadFile("KORVADA.FUL");
     }
     // The thread was started and allocated: what follows tests it.
@@ -95,10 +95,10 @@ TEST(WorkerAllocationFaults, AnAllocationThatFailsOnAWorkerEndsTheRunWith203) {
       ConsoleCapture console;
       ErrorCapture error;
       const testing::HangGuard no_hang;
-      dos::host::ArmAllocationFailure(c.where, n);
+      host::ArmAllocationFailure(c.where, n);
       EXPECT_EQ(RunMain(c.args, c.memory), 203);
-      EXPECT_TRUE(dos::host::AllocationFailed());
-      dos::host::DisarmFault();
+      EXPECT_TRUE(host::AllocationFailed());
+      host::DisarmFault();
       EXPECT_TRUE(std::regex_search(console.text(), kReport)) << console.text();
       EXPECT_EQ(error.Text(),
                 "korvada: error 203 (Heap overflow error) while allocating "

@@ -1,18 +1,23 @@
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <utility>
 
-#include "dos/fault_seam.h"
-#include "dos/process_signals.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
 
 #ifdef KORVADA_FAULT_SEAM
-#include <signal.h>
 
 #include <atomic>
 #include <memory>
@@ -20,7 +25,7 @@
 #include <thread>
 #endif
 
-namespace korvada::dos::host {
+namespace korvada::host {
 
 #ifdef KORVADA_FAULT_SEAM
 namespace {
@@ -41,7 +46,7 @@ struct FaultPlan {
 FaultPlan plan;
 bool skip_syncs = false;
 bool pretending_user = false;
-uid_t pretended_user = 0;
+UserId pretended_user = 0;
 std::int64_t pretended_link_owner = -1;
 // Only the thread that armed the plan counts its calls (a failure armed
 // for always hits every thread): the read-ahead workers' calls interleave
@@ -243,7 +248,7 @@ std::uint64_t CallsCounted() { return plan.counted; }
 const std::vector<HostCall>& CallLog() { return plan.log; }
 bool FaultDelivered() { return plan.delivered || any_thread_delivered.load(); }
 void SkipSyncs(bool skip) { skip_syncs = skip; }
-void PretendEffectiveUser(uid_t user) {
+void PretendEffectiveUser(UserId user) {
   pretended_user = user;
   pretending_user = true;
 }
@@ -261,13 +266,57 @@ Result Seam(HostCall, Result, Call call, const char* = nullptr, int = -1,
 }  // namespace
 #endif
 
-int Open(const char* path, int flags, mode_t mode) {
+namespace {
+
+static_assert(kMayWrite == W_OK && kMaySearch == X_OK);
+static_assert(kStandardOutput == STDOUT_FILENO &&
+              kStandardError == STDERR_FILENO);
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+FileFacts FactsOf(const struct stat& info) {
+  FileFacts facts;
+  facts.kind = KindOf(info.st_mode);
+  facts.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
+  facts.owner = static_cast<UserId>(info.st_uid);
+  facts.group = static_cast<GroupId>(info.st_gid);
+  facts.size = static_cast<std::uint64_t>(info.st_size);
+  facts.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                static_cast<std::uint64_t>(info.st_ino)};
+  facts.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  facts.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  return facts;
+}
+
+// A stat-like call whose record is turned into facts when it succeeds.
+template <typename Call>
+int StatInto(FileFacts& facts, Call call, const char* path = nullptr,
+             int fd = -1) {
+  return Seam(
+      HostCall::kStat, -1,
+      [&] {
+        struct stat info;
+        const int result = call(info);
+        if (result == 0) facts = FactsOf(info);
+        return result;
+      },
+      path, fd);
+}
+
+}  // namespace
+
+int Open(const char* path, int flags, unsigned mode) {
   return Seam(
       HostCall::kOpen, -1,
       [&] {
         int fd;
         do {
-          fd = open(path, flags, mode);
+          fd = open(path, flags, static_cast<mode_t>(mode));
         } while (fd < 0 && errno == EINTR);
         return fd;
       },
@@ -287,22 +336,26 @@ int OpenAt(int dir_fd, const char* name, int flags) {
       name, dir_fd, flags);
 }
 
-ssize_t Read(int fd, void* buffer, size_t size) {
+std::ptrdiff_t Read(int fd, void* buffer, size_t size) {
   return Seam(
-      HostCall::kRead, ssize_t{-1}, [&] { return read(fd, buffer, size); },
+      HostCall::kRead, std::ptrdiff_t{-1},
+      [&] { return std::ptrdiff_t{read(fd, buffer, size)}; }, nullptr, fd);
+}
+
+std::ptrdiff_t ReadAt(int fd, void* buffer, size_t size, std::int64_t offset) {
+  return Seam(
+      HostCall::kRead, std::ptrdiff_t{-1},
+      [&] {
+        return std::ptrdiff_t{
+            pread(fd, buffer, size, static_cast<off_t>(offset))};
+      },
       nullptr, fd);
 }
 
-ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+std::ptrdiff_t Write(int fd, const void* buffer, size_t size) {
   return Seam(
-      HostCall::kRead, ssize_t{-1},
-      [&] { return pread(fd, buffer, size, offset); }, nullptr, fd);
-}
-
-ssize_t Write(int fd, const void* buffer, size_t size) {
-  return Seam(
-      HostCall::kWrite, ssize_t{-1}, [&] { return write(fd, buffer, size); },
-      nullptr, fd);
+      HostCall::kWrite, std::ptrdiff_t{-1},
+      [&] { return std::ptrdiff_t{write(fd, buffer, size)}; }, nullptr, fd);
 }
 
 int Close(int fd) {
@@ -341,32 +394,58 @@ int Sync(int fd) {
   });
 }
 
-DIR* OpenDirectory(const char* path) {
-  return Seam(HostCall::kSearch, static_cast<DIR*>(nullptr),
-              [&] { return opendir(path); });
+Directory::~Directory() {
+  if (handle_ != nullptr) closedir(static_cast<DIR*>(handle_));
 }
 
-dirent* ReadDirectory(DIR* handle) {
-  return Seam(HostCall::kReadDirectory, static_cast<dirent*>(nullptr), [&] {
-    errno = 0;
-    return readdir(handle);
-  });
+Directory::Directory(Directory&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) closedir(static_cast<DIR*>(handle_));
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
 }
 
-int Access(const char* path, int mode) {
-  return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
+bool Directory::Open(const char* path) {
+  if (handle_ != nullptr) closedir(static_cast<DIR*>(handle_));
+  handle_ = Seam(HostCall::kSearch, static_cast<DIR*>(nullptr),
+                 [&] { return opendir(path); });
+  return handle_ != nullptr;
 }
 
-uid_t EffectiveUser() {
-#ifdef KORVADA_FAULT_SEAM
-  if (pretending_user) return pretended_user;
-#endif
-  return geteuid();
+const char* Directory::Next() {
+  const dirent* entry =
+      Seam(HostCall::kReadDirectory, static_cast<dirent*>(nullptr), [&] {
+        errno = 0;
+        return readdir(static_cast<DIR*>(handle_));
+      });
+  return entry != nullptr ? entry->d_name : nullptr;
 }
 
-int AccessAt(int dir_fd, const char* name, int mode) {
-  return Seam(HostCall::kAccess, -1,
-              [&] { return faccessat(dir_fd, name, mode, 0); });
+int Directory::fd() const { return dirfd(static_cast<DIR*>(handle_)); }
+
+int Stat(const char* path, FileFacts& facts) {
+  return StatInto(
+      facts, [&](struct stat& info) { return stat(path, &info); }, path);
+}
+
+int LinkStat(const char* path, FileFacts& facts) {
+  return StatInto(
+      facts, [&](struct stat& info) { return lstat(path, &info); }, path);
+}
+
+int StatOpen(int fd, FileFacts& facts) {
+  return StatInto(
+      facts, [&](struct stat& info) { return fstat(fd, &info); }, nullptr, fd);
+}
+
+std::ptrdiff_t ReadLink(const char* path, char* buffer, size_t size) {
+  return Seam(
+      HostCall::kLinkRead, std::ptrdiff_t{-1},
+      [&] { return std::ptrdiff_t{readlink(path, buffer, size)}; }, path);
 }
 
 int StatAt(int dir_fd, const char* name, struct stat* info, int flags) {
@@ -377,6 +456,78 @@ int StatAt(int dir_fd, const char* name, struct stat* info, int flags) {
   }
 #endif
   return result;
+}
+
+int StatAt(int dir_fd, const char* name, FileFacts& facts, bool follow_link) {
+  struct stat info;
+  const int result =
+      StatAt(dir_fd, name, &info, follow_link ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (result == 0) facts = FactsOf(info);
+  return result;
+}
+
+int Access(const char* path, int mode) {
+  return Seam(HostCall::kAccess, -1, [&] { return access(path, mode); });
+}
+
+int AccessAt(int dir_fd, const char* name, int mode) {
+  return Seam(HostCall::kAccess, -1,
+              [&] { return faccessat(dir_fd, name, mode, 0); });
+}
+
+UserId EffectiveUser() {
+#ifdef KORVADA_FAULT_SEAM
+  if (pretending_user) return pretended_user;
+#endif
+  return static_cast<UserId>(geteuid());
+}
+
+long ProcessId() { return static_cast<long>(getpid()); }
+
+bool ProcessIsGone(long pid) {
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::int64_t SecondsNow() { return static_cast<std::int64_t>(time(nullptr)); }
+
+bool LocalTime(std::int64_t seconds, std::tm& local) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  return localtime_r(&t, &local) != nullptr;
+}
+
+void ReserveStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
+int TryLockExclusive(int fd) {
+  return Seam(
+      HostCall::kLock, -1, [&] { return flock(fd, LOCK_EX | LOCK_NB); },
+      nullptr, fd);
+}
+
+void Unlock(int fd) { flock(fd, LOCK_UN); }
+
+const char* MapReadOnly(int fd, size_t size) {
+  return Seam(
+      HostCall::kMap, static_cast<const char*>(nullptr),
+      [&]() -> const char* {
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        flags |= MAP_POPULATE;  // one call maps every page, not a fault each
+#endif
+        void* base = mmap(nullptr, size, PROT_READ, flags, fd, 0);
+        return base == MAP_FAILED ? nullptr : static_cast<const char*>(base);
+      },
+      nullptr, fd);
+}
+
+void Unmap(const void* base, size_t size) {
+  munmap(const_cast<void*>(base), size);
 }
 
 bool StartThread(std::thread& thread, std::function<void()> body) {
@@ -404,4 +555,4 @@ bool StartThread(std::thread& thread, std::function<void()> body) {
   });
 }
 
-}  // namespace korvada::dos::host
+}  // namespace korvada::host

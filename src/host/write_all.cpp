@@ -1,10 +1,10 @@
-#include "dos/write_all.h"
+#include "host/write_all.h"
 
 #include <cerrno>
 
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -44,4 +44,4 @@ void Assemble(std::string_view buffer, const std::vector<KeptBytes>& kept,
   out.append(buffer.substr(from));
 }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -1,12 +1,12 @@
-#include "dos/background_write.h"
+#include "host/background_write.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "dos/host_calls.h"
-#include "dos/usable_cpus.h"
+#include "host/host_calls.h"
+#include "host/usable_cpus.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 
 namespace {
 // The first thread writes; the others put kept bytes in place, which took
@@ -206,4 +206,4 @@ void BackgroundWrite::WriteBlocks() {
   }
 }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace korvada {
+namespace korvada::host {
 
 // The threads of a pool of workers. Declared as the owner's last member,
 // it stops and joins them before the state they share goes away.
@@ -31,4 +31,4 @@ class WorkerThreads {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace korvada
+}  // namespace korvada::host

@@ -1,17 +1,17 @@
-#include "work/worker_threads.h"
+#include "host/worker_threads.h"
 
 #include <algorithm>
 
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
-namespace korvada {
+namespace korvada::host {
 
 int WorkerThreads::Start(int count, const std::function<void(int)>& work) {
   // Room made first: a thread started is never lost to a failed push.
   threads_.reserve(threads_.size() + static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     std::thread thread;
-    if (!dos::host::StartThread(thread, [work, i] { work(i); })) break;
+    if (!host::StartThread(thread, [work, i] { work(i); })) break;
     threads_.push_back(std::move(thread));
   }
   return static_cast<int>(threads_.size());
@@ -24,4 +24,4 @@ void WorkerThreads::Stop() {
   threads_.clear();
 }
 
-}  // namespace korvada
+}  // namespace korvada::host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace korvada::dos {
+namespace korvada::host {
 
 // Sets up the process once at start: a file that grows past the size limit
 // fails its write (error 101) instead of killing the process, a closed pipe
@@ -38,4 +38,4 @@ class HandledSignalsBlocked {
   sigset_t previous_;
 };
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace korvada::dos {
+namespace korvada::host {
 
 // What the host knows a file by, whatever name or link reaches it.
 struct FileIdentity {
@@ -21,4 +21,4 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -1,10 +1,7 @@
-#include "dos/file_lock.h"
+#include "host/file_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -14,12 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "dos/create_check.h"
-#include "dos/errno_map.h"
-#include "dos/host_calls.h"
-#include "dos/release_behind.h"
+#include "host/file_facts.h"
+#include "host/host_calls.h"
+#include "host/release_behind.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 
 namespace {
 
@@ -27,14 +23,10 @@ namespace {
 // it creates no new one, so a few tries always end the race.
 constexpr int kMostTries = 16;
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The process holding a lock on the file, from the host's lock table
 // ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"); 0 when it is not
 // there to read.
-long LockHolder(const struct stat& file) {
+long LockHolder(const FileIdentity& file) {
   std::ifstream table("/proc/locks");
   std::string line;
   while (std::getline(table, line)) {
@@ -49,9 +41,9 @@ long LockHolder(const struct stat& file) {
                     &inode) != 3) {
       continue;
     }
-    if (inode != static_cast<unsigned long long>(file.st_ino) ||
-        major_number != major(file.st_dev) ||
-        minor_number != minor(file.st_dev)) {
+    const dev_t device = static_cast<dev_t>(file.device);
+    if (inode != file.inode || major_number != major(device) ||
+        minor_number != minor(device)) {
       continue;
     }
     long holder = 0;
@@ -77,64 +69,55 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 }
 
 void FileLock::Release() {
-  host::Close(fd_);  // the lock goes with the descriptor
+  Close(fd_);  // the lock goes with the descriptor
   fd_ = -1;
 }
 
 void FileLock::ReleaseBehind() {
-  if (fd_ >= 0) flock(fd_, LOCK_UN);  // free now, as Release leaves it
+  if (fd_ >= 0) Unlock(fd_);  // free now, as Release leaves it
   CloseBehind(fd_);
   fd_ = -1;
 }
 
-FileLock::Outcome FileLock::Take(std::string_view dos_name) {
+FileLock::Outcome FileLock::Take(const std::string& host_path) {
   Release();
   Outcome outcome;
-  const CreateCheck check = CheckCreatable(dos_name, CreateKind::kTruncate);
-  if (check.error != DosError::kNone) {
-    outcome.error = check.error;
-    outcome.host_errno = check.host_errno;
-    return outcome;
-  }
-  const char* path = check.host_path.c_str();
+  const char* path = host_path.c_str();
   for (int tries = 0; tries < kMostTries; ++tries) {
-    const int fd = host::Open(
+    const int fd = Open(
         path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
+      outcome.failure = Failure::kOpening;
       outcome.host_errno = errno;
-      outcome.error = errno == ELOOP
-                          ? DosError::kAccessDenied
-                          : DosErrorFromErrno(errno, check.host_path);
       return outcome;
     }
-    struct stat locked;
-    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
-      host::Close(fd);
-      outcome.error = DosError::kAccessDenied;
+    FileFacts locked;
+    if (StatOpen(fd, locked) != 0 || !locked.IsRegular()) {
+      Close(fd);
+      outcome.failure = Failure::kNotAFile;
       return outcome;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (TryLockExclusive(fd) != 0) {
       const int error_number = errno;
-      host::Close(fd);
-      outcome.error = DosError::kAccessDenied;
+      Close(fd);
       if (error_number == EWOULDBLOCK) {
-        outcome.held_elsewhere = true;
-        outcome.holder = LockHolder(locked);
+        outcome.failure = Failure::kHeld;
+        outcome.holder = LockHolder(locked.identity);
       } else {
-        outcome.host_errno = error_number;  // a file system without locks
+        outcome.failure = Failure::kLocking;  // a file system without locks
+        outcome.host_errno = error_number;
       }
       return outcome;
     }
-    struct stat named;
-    if (lstat(path, &named) == 0 && SameFile(named, locked)) {
+    FileFacts named;
+    if (LinkStat(path, named) == 0 && named.identity == locked.identity) {
       fd_ = fd;
       return outcome;
     }
-    host::Close(fd);  // erased meanwhile: lock what is there now
+    Close(fd);  // erased meanwhile: lock what is there now
   }
-  outcome.error = DosError::kAccessDenied;
-  outcome.held_elsewhere = true;
+  outcome.failure = Failure::kHeld;
   return outcome;
 }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

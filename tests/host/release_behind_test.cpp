@@ -1,4 +1,4 @@
-#include "dos/release_behind.h"
+#include "host/release_behind.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,13 @@
 #include "dos/text_file.h"
 #include "test_support.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 namespace {
+
+using dos::DeleteDosFile;
+using dos::DosTextReader;
+using dos::DosTextWriter;
+using dos::MappedLines;
 
 using korvada::testing::DescriptorsOpen;
 using korvada::testing::MappingsOf;
@@ -112,4 +117,4 @@ TEST(ReleaseBehind, AReplacedOrDeletedFileIsGoneAndLetGo) {
 }
 
 }  // namespace
-}  // namespace korvada::dos
+}  // namespace korvada::host

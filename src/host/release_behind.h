@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace korvada::dos {
+namespace korvada::host {
 
 // Letting go of a large file costs the host about what writing it did: its
 // pages are freed one by one, by whoever drops the last hold on it (a name
@@ -23,4 +23,4 @@ void UnmapBehind(const void* base, size_t size);
 // Waits until everything handed over is let go.
 void WaitForReleases();
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

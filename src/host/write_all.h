@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvada::dos {
+namespace korvada::host {
 
 // Writes every byte of `bytes` to `fd`, retrying after signals and short
 // writes. False when the host refuses more (errno tells why).
@@ -21,4 +21,4 @@ struct KeptBytes {
 void Assemble(std::string_view buffer, const std::vector<KeptBytes>& kept,
               std::string& out);
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

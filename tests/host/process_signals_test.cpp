@@ -1,4 +1,4 @@
-#include "dos/process_signals.h"
+#include "host/process_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +12,10 @@
 #include "dos/text_file.h"
 #include "test_support.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 namespace {
+
+using dos::DosTextWriter;
 
 using korvada::testing::DirectoryEntries;
 using korvada::testing::ReadFile;
@@ -80,4 +82,4 @@ TEST(ProcessSignals, FileSizeLimitIsAWriteError) {
 }
 
 }  // namespace
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -1,4 +1,4 @@
-#include "dos/usable_cpus.h"
+#include "host/usable_cpus.h"
 
 #include <sched.h>
 
@@ -8,17 +8,17 @@
 #ifdef KORVADA_FAULT_SEAM
 #include <atomic>
 
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 #endif
 
-namespace korvada::dos {
+namespace korvada::host {
 
 #ifdef KORVADA_FAULT_SEAM
 namespace {
 std::atomic<int> set_cpus{0};
 }  // namespace
 
-void host::SetUsableCpus(int cpus) { set_cpus.store(cpus); }
+void SetUsableCpus(int cpus) { set_cpus.store(cpus); }
 #endif
 
 int UsableCpus() {
@@ -35,4 +35,4 @@ int UsableCpus() {
   return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

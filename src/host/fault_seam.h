@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
-namespace korvada::dos::host {
+namespace korvada::host {
 
 // The kinds of the calls of host_calls.h. The functions below exist only in
 // the fault-seam test build (KORVADA_FAULT_SEAM): they count those calls and
@@ -25,8 +23,12 @@ enum class HostCall : std::uint8_t {
   kReadDirectory,
   kAccess,
   kStartThread,
+  kStat,
+  kLinkRead,
+  kLock,
+  kMap,
 };
-constexpr int kHostCallKinds = 11;
+constexpr int kHostCallKinds = 15;
 
 // From now on, the `nth` (1-based) call whose kind is in `kinds` (a bit per
 // HostCall) fails with `error_number`; the calls before and after it pass.
@@ -75,7 +77,7 @@ bool FaultDelivered();
 
 // Makes EffectiveUser answer `user` until DisarmFault, so that a link the
 // test made counts as another user's.
-void PretendEffectiveUser(uid_t user);
+void PretendEffectiveUser(UserId user);
 
 // A call about to be made, as a hook sees it.
 struct CallSite {
@@ -102,10 +104,11 @@ void SkipSyncs(bool skip);
 constexpr std::uint32_t KindBit(HostCall call) {
   return std::uint32_t{1} << static_cast<int>(call);
 }
-// The calls whose failure ends a run: a thread that cannot start only
-// leaves its work to fewer threads.
+// The calls whose failure may end a run: a thread that cannot start only
+// leaves its work to fewer threads, and a file that cannot be mapped is
+// read instead.
 constexpr std::uint32_t kEveryCountedCall =
     ((std::uint32_t{1} << kHostCallKinds) - 1) & ~KindBit(HostCall::kAccess) &
-    ~KindBit(HostCall::kStartThread);
+    ~KindBit(HostCall::kStartThread) & ~KindBit(HostCall::kMap);
 
-}  // namespace korvada::dos::host
+}  // namespace korvada::host

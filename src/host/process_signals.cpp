@@ -1,4 +1,4 @@
-#include "dos/process_signals.h"
+#include "host/process_signals.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace korvada::dos {
+namespace korvada::host {
 
 namespace {
 
@@ -83,4 +83,4 @@ HandledSignalsBlocked::~HandledSignalsBlocked() {
   errno = saved;
 }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
 #include "dos/text_file.h"
 #include "fault_support.h"
 #include "test_support.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 namespace {
 
-using host::HostCall;
-using host::KindBit;
+using dos::DosTextWriter;
+using dos::RunTimeError;
+
 using korvada::testing::ReadFile;
 using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
@@ -120,4 +120,4 @@ TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
 }
 
 }  // namespace
-}  // namespace korvada::dos
+}  // namespace korvada::host

@@ -1,4 +1,4 @@
-#include "dos/release_behind.h"
+#include "host/release_behind.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "dos/host_calls.h"
-#include "dos/usable_cpus.h"
+#include "host/host_calls.h"
+#include "host/usable_cpus.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 
 namespace {
 
@@ -102,4 +102,4 @@ void UnmapBehind(const void* base, size_t size) {
 
 void WaitForReleases() { TheReleases().Wait(); }
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

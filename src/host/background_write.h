@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "dos/write_all.h"
+#include "host/write_all.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 
 // Writes buffers on threads of their own, in the order they were started,
 // so that the host's copy of a full buffer overlaps the filling of the
@@ -90,4 +90,4 @@ class BackgroundWrite {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace korvada::dos
+}  // namespace korvada::host

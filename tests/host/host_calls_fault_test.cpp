@@ -6,18 +6,17 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
 #include "dos/text_file.h"
+#include "host/fault_seam.h"
 #include "test_support.h"
 
-namespace korvada::dos {
+namespace korvada::host {
 namespace {
 
-using host::ArmFault;
-using host::ArmSignal;
-using host::HostCall;
-using host::KindBit;
-using host::SignalMoment;
+using dos::DosTextReader;
+using dos::DosTextWriter;
+using dos::RunTimeError;
+
 using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
 
@@ -81,4 +80,4 @@ TEST(FaultSeam, LogsTheKindsAndRaisesTheSignalAroundTheChosenCall) {
 }
 
 }  // namespace
-}  // namespace korvada::dos
+}  // namespace korvada::host
