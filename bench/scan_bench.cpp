@@ -1,7 +1,7 @@
 // Times the scans of a bulletin's bytes alone on given bulletins (a corpus
 // kept by whole_run_bench.sh --keep, say): the search for line ends, one
 // search begun at each line against one pass over the whole text, and the
-// keyword scan of the lines, once for each way this build and CPU have of
+// keyword scan of the lines, once for each way this build has of
 // classifying a line's bytes. The ways must agree.
 //
 //   korvada_scan_bench [--repeats N] FILE_OR_DIR...
@@ -20,7 +20,9 @@
 
 #include "bench_support.h"
 #include "dos/line_stops.h"
-#include "harvest/keyword.h"
+#include "harvest/keyword_scan.h"
+#include "harvest/sse2_classifier.h"
+#include "harvest/table_classifier.h"
 
 using namespace korvada;
 
@@ -112,9 +114,6 @@ int main(int argc, char** argv) {
 #if defined(__SSE2__)
   ways.push_back({"SSE2", keyword_scan::ClassifyLineBySse2});
 #endif
-  if (const auto avx2 = keyword_scan::Avx2ClassifyLine()) {
-    ways.push_back({"AVX2", avx2});
-  }
   std::printf("%zu lines\n", lines.size());
   long expected = -1;
   for (const Way& way : ways) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 #include "run/run_driver.h"
 #include "work/work_memory.h"
 
@@ -34,12 +34,12 @@ void BenchSyncs(size_t references) {
   std::vector<double> synced;
   std::vector<double> unsynced;
   for (int turn = 0; turn < kTurns; ++turn) {
-    dos::host::SkipSyncs(false);
+    host::SkipSyncs(false);
     synced.push_back(TimeMs(run));
-    dos::host::SkipSyncs(true);
+    host::SkipSyncs(true);
     unsynced.push_back(TimeMs(run));
   }
-  dos::host::SkipSyncs(false);
+  host::SkipSyncs(false);
   const double with = Median(synced);
   const double without = Median(unsynced);
   std::printf("%10zu %10.1f %12.1f %10.2f %12ju\n", references, with, without,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "harvest/keyword.h"
+#include "harvest/keyword_scan.h"
 
 namespace korvada {
 namespace {

@@ -41,6 +41,58 @@ std::string ExpectedDatabase() {
          p6 + f3 + "&&\r\nQSL\r\n" + p1 + f1 + "&&\r\n";
 }
 
+namespace {
+
+// Nine calls for line `line` of a bulletin.
+std::string Callsigns(int line) {
+  std::string text;
+  for (int i = 0; i < 9; ++i) {
+    const int n = line * 9 + i;
+    text += "Q" + std::to_string(n % 10) +
+            static_cast<char>('A' + n / 10 % 26) +
+            static_cast<char>('A' + n / 260 % 26) + " ";
+  }
+  return text;
+}
+
+}  // namespace
+
+void MakeManyReferences() {
+  std::string text = "Many calls\r\n";
+  for (int line = 0; line < 4000; ++line) text += Callsigns(line) + "\r\n\r\n";
+  WriteFile("ARRLDXB/MANY.TXT", text);
+  MakeDirectory("opdx");
+}
+
+void MakeManyParagraphs() {
+  std::vector<std::string> lines = {"Bulletin title"};
+  for (int i = 0; i < 1600; ++i) {
+    lines.push_back("Q1AB and Q2CD were heard on " + std::to_string(i) + ".");
+    lines.push_back("");
+  }
+  WriteFile("ARRLDXB/ARLD001.TXT", DosLines(lines));
+  WriteFile("OPDX/OPDX001.TXT", DosLines(lines));
+}
+
+void MakeLargeText(int lines) {
+  for (int file = 0; file < 20; ++file) {
+    std::string text = "Bulletin " + std::to_string(file) + "\r\n";
+    for (int paragraph = 0; paragraph < 60; ++paragraph) {
+      std::string words =
+          "Q" + std::to_string(paragraph % 10) + static_cast<char>('A' + file) +
+          static_cast<char>('A' + paragraph / 10) + " was heard";
+      words.resize(80, '.');
+      text += words + "\r\n";
+      for (int line = 1; line < lines; ++line) {
+        text += std::string(80, '.') + "\r\n";
+      }
+      text += "\r\n";
+    }
+    WriteFile("ARRLDXB/F" + std::to_string(file) + ".TXT", text);
+  }
+  MakeDirectory("opdx");
+}
+
 const std::set<std::string> kAfterNormalRun = {"ARRLDXB", "opdx",
                                                "KORVADA.FUL"};
 

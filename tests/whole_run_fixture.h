@@ -16,6 +16,20 @@ void MakeBulletins();
 // The database of MakeBulletins, built as KORVADA.FUL.
 std::string ExpectedDatabase();
 
+// More references than the sort sorts on one thread (36,000 in one
+// bulletin), each line a paragraph of its own, and an empty opdx.
+void MakeManyReferences();
+
+// Two bulletins, ARRLDXB\ARLD001.TXT and OPDX\OPDX001.TXT, of 1600
+// paragraphs each: every work file takes several writes of the writers'
+// 64 KiB buffers.
+void MakeManyParagraphs();
+
+// A text too large for a load into 64 KiB, so that slow mode reads its
+// paragraphs ahead: twenty bulletins of sixty paragraphs, each of `lines`
+// full lines, the first with one call, and an empty opdx.
+void MakeLargeText(int lines = 1);
+
 // The entries of the run's directory after a normal run.
 extern const std::set<std::string> kAfterNormalRun;
 

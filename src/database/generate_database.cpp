@@ -1,14 +1,15 @@
 #include "database/generate_database.h"
 
-#include <deque>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database/footer.h"
 #include "database/format.h"
 #include "database/index_record.h"
+#include "database/index_record_ahead.h"
 #include "database/paragraph_store.h"
+#include "database/reference_lookahead.h"
 #include "database/sorted_line.h"
 #include "dos/text_file.h"
 #include "text/string_ops.h"
@@ -18,97 +19,6 @@
 namespace korvada {
 
 namespace {
-
-// The record pass's references in their order. From a KEYWORDS.SRT of
-// plain lines they are split where its mapping puts them; from any other
-// they are read ahead of their use and copied. In slow mode each is
-// announced to the store ahead, which reads their paragraphs on other
-// threads. A failed read is raised where the reference would have been
-// read.
-class ReferenceLookahead {
- public:
-  // `mapped` is `sorted`'s mapping, when it holds plain lines.
-  ReferenceLookahead(dos::DosTextReader& sorted, ParagraphStore& store,
-                     std::optional<dos::MappedLines> mapped)
-      : sorted_(sorted), store_(store), mapped_(std::move(mapped)) {}
-
-  // The next reference, valid until the next call; null after the last.
-  const SortedFields* Next() {
-    if (mapped_) {
-      if (AheadCount() == 0 && !AnnounceMapped()) return nullptr;
-      current_ = ahead_[first_ahead_++];
-      if (first_ahead_ == ahead_.size()) {
-        ahead_.clear();
-        first_ahead_ = 0;
-      } else if (first_ahead_ >= kLeastDropped &&
-                 first_ahead_ >= AheadCount()) {
-        // Those handed out go now and then, by a move of fewer left.
-        ahead_.erase(
-            ahead_.begin(),
-            ahead_.begin() + static_cast<std::ptrdiff_t>(first_ahead_));
-        first_ahead_ = 0;
-      }
-      while (AheadCount() < kMostAhead &&
-             (AheadCount() < kLeastAhead || store_.WantsMoreAhead())) {
-        if (!AnnounceMapped()) break;
-      }
-      return &current_;
-    }
-    if (taken_) queue_.pop_front();  // kept until now: no copy to hand out
-    ReadAhead();
-    taken_ = !queue_.empty();
-    if (!taken_ && error_) std::rethrow_exception(error_);
-    if (!taken_) return nullptr;
-    const SortedReference& front = queue_.front();
-    current_ = SortedFields{front.keyword.view(), front.dateCode.view(),
-                            front.fileIndex, front.paragraphNo};
-    return &current_;
-  }
-
- private:
-  static constexpr size_t kMostAhead = 4096;
-  // Split ahead in any mode: as far as a look-up into memory takes.
-  static constexpr size_t kLeastAhead = 16;
-  static constexpr size_t kLeastDropped = 64;
-
-  size_t AheadCount() const { return ahead_.size() - first_ahead_; }
-
-  // Splits and announces the next line not yet announced; false after the
-  // last. Each line is split once.
-  bool AnnounceMapped() {
-    if (announced_line_ == mapped_->lines()) return false;
-    ahead_.push_back(SplitSortedLine(mapped_->line(announced_line_++)));
-    store_.Announce(ahead_.back().paragraphNo);
-    return true;
-  }
-
-  void ReadAhead() {
-    while (!error_ && (queue_.empty() || (queue_.size() <= kMostAhead &&
-                                          store_.WantsMoreAhead()))) {
-      try {
-        if (sorted_.AtEnd()) return;
-        sorted_.ReadLine(line_);
-        queue_.push_back(ParseSortedLine(line_.view()));
-        store_.Announce(queue_.back().paragraphNo);
-      } catch (...) {
-        error_ = std::current_exception();
-      }
-    }
-  }
-
-  dos::DosTextReader& sorted_;
-  ParagraphStore& store_;
-  const std::optional<dos::MappedLines> mapped_;
-  size_t announced_line_ = 0;  // mapped: the next to announce
-  // Mapped: announced, those from first_ahead_ on not yet handed out.
-  std::vector<SortedFields> ahead_;
-  size_t first_ahead_ = 0;
-  ShortString line_{ShortString::kMaxCapacity};
-  std::deque<SortedReference> queue_;  // its front was handed out if taken_
-  bool taken_ = false;
-  std::exception_ptr error_;
-  SortedFields current_;
-};
 
 void WriteKeywordRecords(const Progress& progress, const FileTable& file_table,
                          dos::DosTextReader& sorted,

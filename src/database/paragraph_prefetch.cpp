@@ -1,6 +1,6 @@
 #include "database/paragraph_prefetch.h"
 
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
 namespace korvada {
 
@@ -85,7 +85,7 @@ void ParagraphPrefetch::Fill(Batch& batch, dos::DosTextReader& text) {
   // Whatever fails, a failed read or an allocation, is carried to the
   // paragraph it stopped at and raised where that one is taken.
   try {
-    dos::host::Allocating(dos::host::Allocation::kParagraphBatch);
+    host::Allocating(host::Allocation::kParagraphBatch);
     batch.ends.reserve(batch.ranges.size());
     batch.bytes.reserve(static_cast<size_t>(batch.expected));
     for (const Range& range : batch.ranges) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "dos/text_file.h"
+#include "host/ordered_pool.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"
-#include "work/ordered_pool.h"
 
 namespace korvada {
 
@@ -108,7 +108,7 @@ class ParagraphPrefetch {
   std::uint64_t bytes_ahead_ = 0;
   size_t paragraphs_ahead_ = 0;
   // Last: its workers use the readers.
-  OrderedPool<std::shared_ptr<Batch>> batches_;
+  host::OrderedPool<std::shared_ptr<Batch>> batches_;
 };
 
 }  // namespace korvada

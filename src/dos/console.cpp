@@ -1,11 +1,7 @@
 #include "dos/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "dos/write_all.h"
+#include "host/host_calls.h"
+#include "host/write_all.h"
 
 namespace korvada::dos {
 
@@ -43,7 +39,7 @@ void ConsoleWriter::WriteLine(std::string_view text) {
 
 void ConsoleWriter::Flush() {
   // A lost console has nowhere left to report to: what fails is dropped.
-  WriteAll(STDOUT_FILENO, buffer_);
+  host::WriteAll(host::kStandardOutput, buffer_);
   buffer_.clear();
 }
 
@@ -56,15 +52,6 @@ void ConsoleWriter::CaptureInto(std::string* sink) {
 ConsoleWriter& Console() {
   static ConsoleWriter console;
   return console;
-}
-
-void ReserveStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number: this one, as those below it are open.
-    const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) close(opened);
-  }
 }
 
 }  // namespace korvada::dos

@@ -34,9 +34,4 @@ class ConsoleWriter {
 
 ConsoleWriter& Console();
 
-// Run once at start: a standard stream the caller closed is opened on
-// /dev/null, so that no file opened later gets its number and receives the
-// console's text.
-void ReserveStandardStreams();
-
 }  // namespace korvada::dos

@@ -1,14 +1,11 @@
 #include "dos/create_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "dos/errno_map.h"
 #include "dos/follow_links.h"
-#include "dos/host_calls.h"
 #include "dos/host_path.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -44,14 +41,71 @@ void FailFromErrno(CreateCheck& check, const std::string& path) {
 void FailThroughSeparator(CreateCheck& check) {
   std::string entry = check.host_path;
   while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
-  struct stat info;
-  if (stat(HostDirectoryOf(entry).c_str(), &info) != 0) {
+  host::FileFacts facts;
+  if (host::Stat(HostDirectoryOf(entry).c_str(), facts) != 0) {
     FailFromErrno(check, entry);
-  } else if (!S_ISDIR(info.st_mode)) {
+  } else if (!facts.IsDirectory()) {
     Fail(check, DosError::kPathNotFound, ENOTDIR);
   } else {
     Fail(check, DosError::kAccessDenied, EISDIR);
   }
+}
+
+// The step for a symbolic link at the name: for kTruncate it is refused,
+// for kReplace followed to where the file goes. False when the check has
+// failed.
+bool FollowLinkAtName(CreateCheck& check, CreateKind kind) {
+  host::FileFacts facts;
+  if (host::LinkStat(check.host_path.c_str(), facts) != 0 || !facts.IsLink()) {
+    return true;
+  }
+  if (kind == CreateKind::kTruncate) {
+    // A work file is never written through a link it did not make.
+    Fail(check, DosError::kAccessDenied);
+    return false;
+  }
+  const LinkWalk walk = FollowLinks(check.host_path);
+  if (walk == LinkWalk::kRefused) {
+    Fail(check, DosError::kAccessDenied);
+    return false;
+  }
+  if (walk == LinkWalk::kFailed) {
+    FailFromErrno(check, check.host_path);
+    return false;
+  }
+  if (check.host_path.back() == '/') {
+    // The link names a directory: a write through it is refused by the
+    // host (EISDIR) wherever the entry's directory exists.
+    FailThroughSeparator(check);
+    return false;
+  }
+  return true;
+}
+
+// The step for the directory the file goes in: it must be one.
+bool CheckDirectory(CreateCheck& check, const std::string& dir) {
+  host::FileFacts facts;
+  if (host::Stat(dir.c_str(), facts) != 0) {
+    FailFromErrno(check, check.host_path);
+    return false;
+  }
+  if (!facts.IsDirectory()) {
+    Fail(check, DosError::kPathNotFound);
+    return false;
+  }
+  return true;
+}
+
+// The step for a file kReplace replaces: the process must be able to
+// write it, and the new one keeps its permissions, owner and group.
+void CheckReplaced(CreateCheck& check, const host::FileFacts& replaced) {
+  if (host::Access(check.host_path.c_str(), host::kMayWrite) != 0) {
+    Fail(check, DosError::kAccessDenied, errno);
+    return;
+  }
+  check.kept_mode = static_cast<int>(replaced.permissions);
+  check.kept_owner = replaced.owner;
+  check.kept_group = replaced.group;
 }
 
 }  // namespace
@@ -64,44 +118,14 @@ CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind) {
     return check;
   }
   check.host_path = host.path;
-  struct stat info;
-  const bool is_link =
-      lstat(host.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-  if (is_link && kind == CreateKind::kTruncate) {
-    // A work file is never written through a link it did not make.
-    Fail(check, DosError::kAccessDenied);
-    return check;
-  }
-  if (is_link) {
-    const LinkWalk walk = FollowLinks(check.host_path);
-    if (walk == LinkWalk::kRefused) {
-      Fail(check, DosError::kAccessDenied);
-      return check;
-    }
-    if (walk == LinkWalk::kFailed) {
-      FailFromErrno(check, check.host_path);
-      return check;
-    }
-    if (check.host_path.back() == '/') {
-      // The link names a directory: a write through it is refused by the
-      // host (EISDIR) wherever the entry's directory exists.
-      FailThroughSeparator(check);
-      return check;
-    }
-  }
+  if (!FollowLinkAtName(check, kind)) return check;
   const std::string& path = check.host_path;
   const std::string dir = HostDirectoryOf(path);
-  if (stat(dir.c_str(), &info) != 0) {
-    FailFromErrno(check, path);
-    return check;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    Fail(check, DosError::kPathNotFound);
-    return check;
-  }
-  const bool exists = stat(path.c_str(), &info) == 0;
+  if (!CheckDirectory(check, dir)) return check;
+  host::FileFacts facts;
+  const bool exists = host::Stat(path.c_str(), facts) == 0;
   const int stat_errno = exists ? 0 : errno;
-  if (exists && S_ISDIR(info.st_mode)) {
+  if (exists && facts.IsDirectory()) {
     Fail(check, DosError::kAccessDenied);
     return check;
   }
@@ -110,20 +134,15 @@ CreateCheck CheckCreatable(std::string_view dos_name, CreateKind kind) {
     return check;
   }
   if (kind == CreateKind::kTruncate) {
-    if (exists && !S_ISREG(info.st_mode)) Fail(check, DosError::kAccessDenied);
+    if (exists && !facts.IsRegular()) Fail(check, DosError::kAccessDenied);
     return check;
   }
   if (exists) {
-    if (host::Access(path.c_str(), W_OK) != 0) {
-      Fail(check, DosError::kAccessDenied, errno);
-      return check;
-    }
-    check.kept_mode = static_cast<int>(info.st_mode & 07777);
-    check.kept_owner = info.st_uid;
-    check.kept_group = info.st_gid;
+    CheckReplaced(check, facts);
+    if (check.error != DosError::kNone) return check;
   }
   // The new file is made beside the name and renamed onto it.
-  if (host::Access(dir.c_str(), W_OK | X_OK) != 0) {
+  if (host::Access(dir.c_str(), host::kMayWrite | host::kMaySearch) != 0) {
     FailFromErrno(check, path);
   }
   return check;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
 #include "dos/dos_error.h"
+#include "host/file_facts.h"
 
 namespace korvada::dos {
 
@@ -23,8 +22,8 @@ struct CreateCheck {
   std::string host_path;
   // kReplace: the permissions, owner and group of the file replaced.
   int kept_mode = -1;
-  uid_t kept_owner = 0;
-  gid_t kept_group = 0;
+  host::UserId kept_owner = 0;
+  host::GroupId kept_group = 0;
 };
 
 // The checks, in this order: the drive (15); the directory part, with the

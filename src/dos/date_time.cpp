@@ -1,10 +1,12 @@
 #include "dos/date_time.h"
 
+#include "host/host_calls.h"
+
 namespace korvada::dos {
 
-std::uint32_t DosStampFromHostTime(std::time_t t) {
+std::uint32_t DosStampFromHostTime(std::int64_t t) {
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) {
+  if (!host::LocalTime(t, local)) {
     return t < 0 ? kEarliestDosStamp : kLatestDosStamp;
   }
   const int year = local.tm_year + 1900;
@@ -15,9 +17,8 @@ std::uint32_t DosStampFromHostTime(std::time_t t) {
 }
 
 DosDate TodaysDate() {
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  host::LocalTime(host::SecondsNow(), local);
   return DosDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -29,9 +29,9 @@ constexpr std::uint32_t kLatestDosStamp =
 static_assert(kEarliestDosStamp == 0x00210000);
 static_assert(kLatestDosStamp == 0xFF9FBF7D);
 
-// The stamp of host time `t` in local time, clamped to 1980-01-01 00:00:00
-// and 2107-12-31 23:59:58.
-std::uint32_t DosStampFromHostTime(std::time_t t);
+// The stamp of host time `t` (seconds since 1970) in local time, clamped to
+// 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
+std::uint32_t DosStampFromHostTime(std::int64_t t);
 
 constexpr DosDate UnpackDosDate(std::uint32_t stamp) {
   const std::uint32_t date = stamp >> 16;

@@ -1,20 +1,15 @@
 #include "dos/dir_search.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "dos/date_time.h"
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
-#include "dos/host_calls.h"
 #include "dos/host_path.h"
-#include "dos/link_rule.h"
 #include "dos/wildcard.h"
+#include "host/host_calls.h"
+#include "host/link_rule.h"
 
 namespace korvada::dos {
 
@@ -33,30 +28,27 @@ bool CannotBeADosName(std::string_view name) {
 // The attributes and stamp of the entry `name` of `dir`, whose own facts
 // are `dir_info`; false when the entry is gone or cannot be looked at
 // (errno tells which).
-bool ReadEntry(const ListedDirectory& dir, const struct stat& dir_info,
-               const char* name, DirEntry& entry) {
+bool ReadEntry(int dir_fd, const host::FileFacts& dir_facts, const char* name,
+               DirEntry& entry) {
   entry.name = name;
   entry.attributes = 0;
   entry.link = false;
-  struct stat info;
-  if (host::StatAt(dir.fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return false;
-  }
-  if (S_ISLNK(info.st_mode)) {
-    struct stat target;
-    if (MayFollowLink(info, dir_info, host::EffectiveUser()) &&
-        host::StatAt(dir.fd(), name, &target, 0) == 0) {
-      info = target;
+  host::FileFacts facts;
+  if (host::StatAt(dir_fd, name, facts, false) != 0) return false;
+  if (facts.IsLink()) {
+    host::FileFacts target;
+    if (host::MayFollowLink(facts, dir_facts, host::EffectiveUser()) &&
+        host::StatAt(dir_fd, name, target, true) == 0) {
+      facts = target;
       entry.link = true;
     }
   }
-  entry.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                static_cast<std::uint64_t>(info.st_ino)};
-  if (S_ISREG(info.st_mode)) {
-    if (host::AccessAt(dir.fd(), name, W_OK) != 0) {
+  entry.identity = facts.identity;
+  if (facts.IsRegular()) {
+    if (host::AccessAt(dir_fd, name, host::kMayWrite) != 0) {
       entry.attributes |= kReadOnly;
     }
-  } else if (S_ISDIR(info.st_mode)) {
+  } else if (facts.IsDirectory()) {
     entry.attributes |= kDirectory;
   } else {
     // Also a link that leads nowhere, or that was not followed.
@@ -64,16 +56,20 @@ bool ReadEntry(const ListedDirectory& dir, const struct stat& dir_info,
   }
   if (CannotBeADosName(entry.name)) entry.attributes = kSystem;
   if (entry.name[0] == '.') entry.attributes |= kHidden;
-  entry.stamp = DosStampFromHostTime(info.st_mtime);
+  entry.stamp = DosStampFromHostTime(facts.modified_seconds);
   return true;
 }
 
+// Where `dos_pattern` splits into its directory part and its last
+// component, which may hold wildcards.
+size_t PatternSplit(std::string_view dos_pattern) {
+  for (size_t i = dos_pattern.size(); i > DrivePrefixLength(dos_pattern); --i) {
+    if (IsDosSeparator(dos_pattern[i - 1])) return i;
+  }
+  return DrivePrefixLength(dos_pattern);
+}
+
 }  // namespace
-
-ListedDirectory::ListedDirectory(DIR* handle, std::string host_path)
-    : handle_(handle), host_path_(std::move(host_path)) {}
-
-ListedDirectory::~ListedDirectory() { closedir(handle_); }
 
 DosError DirectorySearch::FailFromErrno(int error_number,
                                         const std::string& dir) {
@@ -89,44 +85,77 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   directory_.reset();
   next_ = 0;
   host_errno_ = 0;
-  size_t split = DrivePrefixLength(dos_pattern);
-  for (size_t i = dos_pattern.size(); i > split; --i) {
-    if (IsDosSeparator(dos_pattern[i - 1])) {
-      split = i;
-      break;
-    }
+  const size_t split = PatternSplit(dos_pattern);
+  host::Directory listing;
+  std::string dir;
+  host::FileFacts facts;
+  if (const DosError error =
+          OpenDirectory(dos_pattern.substr(0, split), listing, dir, facts);
+      error != DosError::kNone) {
+    return error;
   }
-  const std::string_view name_pattern = dos_pattern.substr(split);
-  const HostPath dir = ResolveDosPath(dos_pattern.substr(0, split));
+  if (const DosError error = ListMatches(
+          listing, dir, facts, dos_pattern.substr(split), attribute_mask);
+      error != DosError::kNone) {
+    return error;
+  }
+  // Held while it has matches, for Listed.
+  if (!matches_.empty()) {
+    directory_ =
+        std::make_shared<const ListedDirectory>(std::move(listing), dir);
+  }
+  std::sort(
+      matches_.begin(), matches_.end(),
+      [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return FindNext();
+}
+
+DosError DirectorySearch::OpenDirectory(std::string_view dos_dir,
+                                        host::Directory& listing,
+                                        std::string& host_path,
+                                        host::FileFacts& facts) {
+  const HostPath dir = ResolveDosPath(dos_dir);
   if (dir.error != DosError::kNone) {
     host_errno_ = dir.host_errno;
     return dir.error;
   }
-
-  struct stat info;
-  if (stat(dir.path.c_str(), &info) != 0) {
-    // Behind a directory that cannot be searched it may well exist.
-    if (errno != EACCES) return DosError::kPathNotFound;
+  if (host::Stat(dir.path.c_str(), facts) != 0) {
     host_errno_ = errno;
-    return DosError::kAccessDenied;
+    // Behind a directory that cannot be searched it may well exist.
+    if (errno == EACCES) return DosError::kAccessDenied;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
+        errno == ELOOP) {
+      host_errno_ = 0;
+      return DosError::kPathNotFound;
+    }
+    // A directory the host cannot look at (EIO, say) is there all the
+    // same: passing over it would lose its files.
+    return DosError::kDiskReadError;
   }
-  if (!S_ISDIR(info.st_mode)) return DosError::kPathNotFound;
-  DIR* handle = host::OpenDirectory(dir.path.c_str());
-  if (handle == nullptr) return FailFromErrno(errno, dir.path);
-  directory_ = std::make_shared<const ListedDirectory>(handle, dir.path);
+  if (!facts.IsDirectory()) return DosError::kPathNotFound;
+  if (!listing.Open(dir.path.c_str())) return FailFromErrno(errno, dir.path);
   // The facts of the directory opened, for the links in it.
-  if (fstat(directory_->fd(), &info) != 0) {
+  if (host::StatOpen(listing.fd(), facts) != 0) {
     return FailFromErrno(errno, dir.path);
   }
-  while (const dirent* raw = host::ReadDirectory(handle)) {
-    const std::string_view name = raw->d_name;
-    if (name == "." || name == "..") continue;
-    if (!MatchesPattern(name, name_pattern)) continue;
+  host_path = dir.path;
+  return DosError::kNone;
+}
+
+DosError DirectorySearch::ListMatches(host::Directory& listing,
+                                      const std::string& dir,
+                                      const host::FileFacts& dir_facts,
+                                      std::string_view name_pattern,
+                                      std::uint8_t attribute_mask) {
+  while (const char* name = listing.Next()) {
+    const std::string_view view = name;
+    if (view == "." || view == "..") continue;
+    if (!MatchesPattern(view, name_pattern)) continue;
     DirEntry entry;
-    if (!ReadEntry(*directory_, info, raw->d_name, entry)) {
+    if (!ReadEntry(listing.fd(), dir_facts, name, entry)) {
       // Names listed but not to be looked at: the directory cannot be
       // searched, and its files would be lost without a word.
-      if (errno == EACCES) return FailFromErrno(EACCES, dir.path);
+      if (errno == EACCES) return FailFromErrno(EACCES, dir);
       continue;
     }
     if (AttributesMatch(entry.attributes, attribute_mask)) {
@@ -136,14 +165,10 @@ DosError DirectorySearch::FindFirst(std::string_view dos_pattern,
   const int read_errno = errno;
   // A listing cut short would pass over files as if they were not there.
   if (read_errno != 0) {
-    FailFromErrno(read_errno, dir.path);
+    FailFromErrno(read_errno, dir);
     return DosError::kDiskReadError;
   }
-  if (matches_.empty()) directory_.reset();
-  std::sort(
-      matches_.begin(), matches_.end(),
-      [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  return FindNext();
+  return DosError::kNone;
 }
 
 DosError DirectorySearch::FindNext() {

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -34,8 +33,8 @@ struct DirEntry {
   std::string name;  // the host name of the entry
   std::uint32_t stamp = 0;
   std::uint8_t attributes = 0;
-  FileIdentity identity;  // of what it leads to, links followed
-  bool link = false;      // a symbolic link that the search followed
+  host::FileIdentity identity;  // of what it leads to, links followed
+  bool link = false;            // a symbolic link that the search followed
 };
 
 // The directory a search listed, held open for as long as anyone holds
@@ -43,17 +42,15 @@ struct DirEntry {
 // that a name is never mapped onto the host a second time.
 class ListedDirectory {
  public:
-  ListedDirectory(DIR* handle, std::string host_path);
-  ~ListedDirectory();
-  ListedDirectory(const ListedDirectory&) = delete;
-  ListedDirectory& operator=(const ListedDirectory&) = delete;
+  ListedDirectory(host::Directory directory, std::string host_path)
+      : directory_(std::move(directory)), host_path_(std::move(host_path)) {}
 
-  int fd() const { return dirfd(handle_); }
+  int fd() const { return directory_.fd(); }
   // Where it was when it was opened: for the error numbers only.
   const std::string& host_path() const { return host_path_; }
 
  private:
-  DIR* handle_;
+  host::Directory directory_;
   std::string host_path_;
 };
 
@@ -74,12 +71,12 @@ constexpr bool AttributesMatch(std::uint8_t attributes, std::uint8_t mask) {
 
 // FindFirst/FindNext over one directory. A name holding a control
 // character (below 0x20, or 0x7F) or a `\` can be no DOS name: such an
-// entry is a system file, and so is a link that MayFollowLink refuses
+// entry is a system file, and so is a link that host::MayFollowLink refuses
 // (another user's, in a shared directory). The matches come in ascending byte
 // order of their host names. Errors: 3 when the directory part is missing
 // or not a directory, 5 when it cannot be read or searched (or lies behind
-// one that cannot), 100 when reading it fails, 15 for a bad drive, 18 when
-// nothing (more) matches.
+// one that cannot), 100 when reading it or looking at it fails otherwise,
+// 15 for a bad drive, 18 when nothing (more) matches.
 class DirectorySearch {
  public:
   // kNone when `entry()` holds the first match, otherwise the DOS error.
@@ -97,6 +94,15 @@ class DirectorySearch {
 
  private:
   DosError FailFromErrno(int error_number, const std::string& dir);
+  // The steps of FindFirst: the directory `dos_dir` names opened as
+  // `listing`, with its host path and facts; then its entries that match
+  // `name_pattern` and the mask, into matches_.
+  DosError OpenDirectory(std::string_view dos_dir, host::Directory& listing,
+                         std::string& host_path, host::FileFacts& facts);
+  DosError ListMatches(host::Directory& listing, const std::string& dir,
+                       const host::FileFacts& dir_facts,
+                       std::string_view name_pattern,
+                       std::uint8_t attribute_mask);
 
   std::vector<DirEntry> matches_;
   // Held while it has matches, for Listed.

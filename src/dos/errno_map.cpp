@@ -1,11 +1,10 @@
 #include "dos/errno_map.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string_view>
 
 #include "dos/dos_error.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -41,8 +40,8 @@ bool ParentDirectoryExists(const std::string& host_path) {
       slash == std::string_view::npos
           ? std::string(".")
           : std::string(path.substr(0, slash == 0 ? 1 : slash));
-  struct stat info;
-  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  host::FileFacts facts;
+  return host::Stat(parent.c_str(), facts) == 0 && facts.IsDirectory();
 }
 
 }  // namespace

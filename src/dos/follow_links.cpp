@@ -1,21 +1,18 @@
 #include "dos/follow_links.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "dos/host_calls.h"
 #include "dos/host_path.h"
-#include "dos/link_rule.h"
+#include "host/host_calls.h"
+#include "host/link_rule.h"
 
 namespace korvada::dos {
 
 LinkWalk FollowLinks(std::string& host_path) {
   constexpr int kMostLinks = 40;
   for (int followed = 0;; ++followed) {
-    struct stat link;
-    if (lstat(host_path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+    host::FileFacts link;
+    if (host::LinkStat(host_path.c_str(), link) != 0 || !link.IsLink()) {
       return LinkWalk::kFollowed;
     }
     if (followed == kMostLinks) {
@@ -24,14 +21,14 @@ LinkWalk FollowLinks(std::string& host_path) {
     }
     // The directory that holds the link, reached as the host reaches it.
     const std::string holder = HostDirectoryOf(host_path);
-    struct stat directory;
-    if (stat(holder.c_str(), &directory) != 0) return LinkWalk::kFailed;
-    if (!MayFollowLink(link, directory, host::EffectiveUser())) {
+    host::FileFacts directory;
+    if (host::Stat(holder.c_str(), directory) != 0) return LinkWalk::kFailed;
+    if (!host::MayFollowLink(link, directory, host::EffectiveUser())) {
       return LinkWalk::kRefused;
     }
-    std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
-    const ssize_t length =
-        readlink(host_path.c_str(), target.data(), target.size());
+    std::string target(static_cast<size_t>(link.size) + 1, '\0');
+    const std::ptrdiff_t length =
+        host::ReadLink(host_path.c_str(), target.data(), target.size());
     if (length < 0) return LinkWalk::kFailed;
     if (static_cast<size_t>(length) >= target.size()) continue;  // it grew
     target.resize(static_cast<size_t>(length));

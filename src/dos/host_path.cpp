@@ -1,14 +1,11 @@
 #include "dos/host_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
-#include "dos/host_calls.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -23,8 +20,8 @@ bool IsAsciiLetter(char c) {
 }
 
 bool EntryExists(const std::string& host_path) {
-  struct stat info;
-  return lstat(host_path.c_str(), &info) == 0;
+  host::FileFacts facts;
+  return host::LinkStat(host_path.c_str(), facts) == 0;
 }
 
 // The case-blind match of `component` in host directory `dir`, first in byte
@@ -34,8 +31,8 @@ std::optional<std::string> FindCaseBlind(const std::string& dir,
                                          std::string_view component,
                                          HostPath& result) {
   DosError& error = result.error;
-  DIR* handle = host::OpenDirectory(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) {
+  host::Directory listing;
+  if (!listing.Open(dir.empty() ? "." : dir.c_str())) {
     if (errno != ENOENT && errno != ENOTDIR) {
       result.host_errno = errno;
       error = DosErrorFromErrno(errno, dir);
@@ -43,8 +40,8 @@ std::optional<std::string> FindCaseBlind(const std::string& dir,
     return std::nullopt;
   }
   std::optional<std::string> best;
-  while (const dirent* entry = host::ReadDirectory(handle)) {
-    const std::string_view name = entry->d_name;
+  while (const char* entry = listing.Next()) {
+    const std::string_view name = entry;
     if (!EqualsIgnoringCase(name, component)) continue;
     if (!best || name < *best) best = std::string(name);
   }
@@ -52,7 +49,6 @@ std::optional<std::string> FindCaseBlind(const std::string& dir,
     result.host_errno = errno;
     error = DosError::kDiskReadError;
   }
-  closedir(handle);
   if (error != DosError::kNone) return std::nullopt;
   return best;
 }

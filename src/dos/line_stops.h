@@ -14,7 +14,8 @@ namespace korvada::dos {
 constexpr char kCtrlZ = 0x1A;
 
 // True when some byte of the eight at `p` lies below 0x1B: only then can
-// they hold a CR, an LF or a Ctrl-Z (a tab also gets this far).
+// they hold a CR, an LF or a Ctrl-Z (a tab also gets this far). A SWAR byte
+// test: a borrow out of a byte below 0x1B sets its high bit.
 inline bool MayHoldLineStop(const char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;

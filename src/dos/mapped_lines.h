@@ -5,33 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/mapped_file.h"
+
 namespace korvada::dos {
-
-// A whole file mapped read-only into memory. Made by
-// DosTextReader::MapWhole.
-class MappedFile {
- public:
-  MappedFile(MappedFile&& other) noexcept;
-  MappedFile& operator=(MappedFile&& other) noexcept;
-  ~MappedFile();
-
-  std::string_view text() const { return {base_, size_}; }
-  // Unmaps it by UnmapBehind, leaving it empty: for the last mappings of a
-  // run. One undone while another is mapped would hold both in memory.
-  void LetGo();
-
- private:
-  friend class DosTextReader;
-  friend class MappedLines;
-  MappedFile() = default;
-  // The file open on `fd`, of `size` bytes; nothing when the host cannot
-  // map it.
-  static std::optional<MappedFile> Map(int fd, std::uint64_t size);
-  void Unmap();
-
-  const char* base_ = nullptr;
-  size_t size_ = 0;
-};
 
 // A text file mapped into memory whose lines all end with CR LF, as the
 // run's own work files are written: its lines can be used where they lie,
@@ -59,7 +35,7 @@ class MappedLines {
   static std::optional<MappedLines> Map(int fd, std::uint64_t size,
                                         size_t width);
 
-  MappedFile file_;
+  host::MappedFile file_;
   std::vector<std::uint32_t> starts_{0};
 };
 

@@ -1,11 +1,10 @@
 #include "dos/same_file.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "dos/follow_links.h"
 #include "dos/host_path.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -16,8 +15,7 @@ namespace {
 struct Place {
   bool found = false;
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  host::FileIdentity identity;
   std::string new_name;
 };
 
@@ -25,33 +23,32 @@ Place PlaceOf(std::string_view dos_name) {
   Place place;
   const HostPath host = ResolveDosPath(dos_name);
   if (host.error != DosError::kNone) return place;
-  struct stat info;
+  host::FileFacts facts;
   // A link that leads nowhere creates its file where its chain ends.
   std::string path = host.path;
-  if (stat(path.c_str(), &info) == 0) {
+  if (host::Stat(path.c_str(), facts) == 0) {
     place.exists = true;
   } else if (FollowLinks(path) == LinkWalk::kFollowed &&
-             stat(HostDirectoryOf(path).c_str(), &info) == 0) {
+             host::Stat(HostDirectoryOf(path).c_str(), facts) == 0) {
     place.new_name = HostBaseNameOf(path);
   } else {
     return place;
   }
   place.found = true;
-  place.device = info.st_dev;
-  place.inode = info.st_ino;
+  place.identity = facts.identity;
   return place;
 }
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(std::string_view dos_name) {
+std::optional<host::FileIdentity> IdentityOf(std::string_view dos_name) {
   const HostPath host = ResolveDosPath(dos_name);
-  struct stat info;
-  if (host.error != DosError::kNone || stat(host.path.c_str(), &info) != 0) {
+  host::FileFacts facts;
+  if (host.error != DosError::kNone ||
+      host::Stat(host.path.c_str(), facts) != 0) {
     return std::nullopt;
   }
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                      static_cast<std::uint64_t>(info.st_ino)};
+  return facts.identity;
 }
 
 bool NamesSameFile(std::string_view a, std::string_view b) {
@@ -60,7 +57,7 @@ bool NamesSameFile(std::string_view a, std::string_view b) {
   if (!first.found || !second.found || first.exists != second.exists) {
     return false;
   }
-  return first.device == second.device && first.inode == second.inode &&
+  return first.identity == second.identity &&
          (first.exists || EqualsIgnoringCase(first.new_name, second.new_name));
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 
 namespace korvada::dos {
 
@@ -16,6 +16,6 @@ namespace korvada::dos {
 bool NamesSameFile(std::string_view a, std::string_view b);
 
 // The file the DOS name reaches, links followed; nothing when there is none.
-std::optional<FileIdentity> IdentityOf(std::string_view dos_name);
+std::optional<host::FileIdentity> IdentityOf(std::string_view dos_name);
 
 }  // namespace korvada::dos

@@ -11,15 +11,15 @@
 #include "dos/create_check.h"
 #include "dos/dos_error.h"
 #include "dos/errno_map.h"
-#include "dos/host_calls.h"
 #include "dos/host_path.h"
 #include "dos/line_stops.h"
-#include "dos/process_signals.h"
-#include "dos/release_behind.h"
 #include "dos/unfinished_file.h"
 #include "dos/warning.h"
-#include "dos/write_all.h"
 #include "dos/written_files.h"
+#include "host/host_calls.h"
+#include "host/process_signals.h"
+#include "host/release_behind.h"
+#include "host/write_all.h"
 
 namespace korvada::dos {
 
@@ -65,12 +65,13 @@ void SyncDirectory(const std::string& dir, std::string_view dos_name) {
   if (!synced) RaiseWriteError(dos_name, sync_errno);
 }
 
-FileVersion VersionOf(const struct stat& info) {
-  return FileVersion{FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                  static_cast<std::uint64_t>(info.st_ino)},
-                     static_cast<std::uint64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+host::FileVersion VersionOf(const struct stat& info) {
+  return host::FileVersion{
+      host::FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                         static_cast<std::uint64_t>(info.st_ino)},
+      static_cast<std::uint64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec),
+      static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ DosTextReader::DosTextReader(std::string_view dos_name)
 }
 
 DosTextReader::DosTextReader(const ListedFile& file,
-                             const std::vector<FileIdentity>& passed_over)
+                             const std::vector<host::FileIdentity>& passed_over)
     : name_(file.dos_name), fill_size_(kBufferSize) {
   const int dir_fd = file.directory->fd();
   const char* host_name = file.host_name.c_str();
@@ -146,8 +147,8 @@ DosTextReader::DosTextReader(const ListedFile& file,
     fd_ = -1;
     RaiseRunTimeError(DosError::kAccessDenied, Operation::kOpening, name_);
   }
-  const FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
-                            static_cast<std::uint64_t>(info.st_ino)};
+  const host::FileIdentity opened{static_cast<std::uint64_t>(info.st_dev),
+                                  static_cast<std::uint64_t>(info.st_ino)};
   if (std::find(passed_over.begin(), passed_over.end(), opened) !=
       passed_over.end()) {
     HoldNothing();
@@ -347,10 +348,10 @@ DosTextWriter::DosTextWriter(std::string_view dos_name, Mode mode)
     final_path_ = host_path_;
     RemoveStaleUnfinishedFiles(final_path_);
     host_path_ = UnfinishedNameFor(final_path_);
-    const HandledSignalsBlocked blocked;
+    const host::HandledSignalsBlocked blocked;
     fd_ = host::Open(host_path_.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) RegisterUnfinishedFile(host_path_);
+    if (fd_ >= 0) host::RegisterUnfinishedFile(host_path_);
   } else {
     OpenWorkFile();
   }
@@ -415,7 +416,7 @@ void DosTextWriter::KeepOwnerAndMode(const CreateCheck& check) {
 
 void DosTextWriter::RemoveUnfinished() {
   host::Unlink(host_path_.c_str());
-  UnregisterUnfinishedFile(host_path_);
+  host::UnregisterUnfinishedFile(host_path_);
 }
 
 DosTextWriter::~DosTextWriter() {
@@ -437,7 +438,7 @@ DosTextWriter::~DosTextWriter() {
 
 void DosTextWriter::WriteBehind() {
   if (behind_) return;
-  behind_ = std::make_unique<BackgroundWrite>(follow_);
+  behind_ = std::make_unique<host::BackgroundWrite>(follow_);
   // Without threads the buffers are written as they fill, as before.
   if (!behind_->Running()) behind_.reset();
 }
@@ -473,9 +474,9 @@ void DosTextWriter::RaiseBehindFailure() {
 void DosTextWriter::FlushBuffer() {
   if (behind_ && !behind_->Wait()) RaiseBehindFailure();
   std::string assembled;
-  if (!kept_.empty()) Assemble(buffer_, kept_, assembled);
+  if (!kept_.empty()) host::Assemble(buffer_, kept_, assembled);
   const std::string_view bytes = kept_.empty() ? buffer_ : assembled;
-  const bool written = WriteAll(fd_, bytes);
+  const bool written = host::WriteAll(fd_, bytes);
   const int error_number = errno;
   if (written) bytes_handed_ += bytes.size();
   if (written && follow_ && !bytes.empty()) follow_(bytes);
@@ -521,7 +522,7 @@ void DosTextWriter::AddLines(std::string_view lines, bool kept,
     if (!kept) {
       buffer_.append(piece);
     } else if (!piece.empty()) {
-      kept_.push_back(KeptBytes{buffer_.size(), piece});
+      kept_.push_back(host::KeptBytes{buffer_.size(), piece});
       kept_size_ += piece.size();
       if (keeper && (keepers_.empty() || keepers_.back() != keeper)) {
         keepers_.push_back(keeper);
@@ -561,14 +562,14 @@ void DosTextWriter::Close() {
   }
   {
     // Off the signal list first: a signal must never remove the renamed file.
-    const HandledSignalsBlocked blocked;
-    UnregisterUnfinishedFile(host_path_);
+    const host::HandledSignalsBlocked blocked;
+    host::UnregisterUnfinishedFile(host_path_);
     // The file replaced is freed behind, not by the rename.
-    const int replaced = HoldFile(final_path_);
+    const int replaced = host::HoldFile(final_path_);
     const bool renamed =
         host::Rename(host_path_.c_str(), final_path_.c_str()) == 0;
     const int error_number = errno;
-    CloseBehind(replaced);
+    host::CloseBehind(replaced);
     if (!renamed) {
       host::Unlink(host_path_.c_str());
       RaiseFromErrno(error_number, final_path_, Operation::kWriting, name_);
@@ -579,10 +580,11 @@ void DosTextWriter::Close() {
 
 void DeleteDosFile(std::string_view dos_name) {
   const HostPath host = ResolveOrRaise(dos_name, Operation::kDeleting);
-  const int held = HoldFile(host.path);  // freed behind, not by the unlink
+  const int held =
+      host::HoldFile(host.path);  // freed behind, not by the unlink
   const bool deleted = host::Unlink(host.path.c_str()) == 0;
   const int error_number = errno;
-  CloseBehind(held);
+  host::CloseBehind(held);
   if (!deleted) {
     RaiseFromErrno(error_number, host.path, Operation::kDeleting, dos_name);
   }

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/background_write.h"
 #include "dos/create_check.h"
 #include "dos/dir_search.h"
-#include "dos/file_identity.h"
 #include "dos/mapped_lines.h"
+#include "host/background_write.h"
+#include "host/file_identity.h"
 #include "text/short_string.h"
 
 namespace korvada::dos {
@@ -31,7 +31,7 @@ class DosTextReader {
   // was listed: a link put there since, or one of `passed_over` (the run's
   // own files, swapped in since), is read as an empty file.
   DosTextReader(const ListedFile& file,
-                const std::vector<FileIdentity>& passed_over);
+                const std::vector<host::FileIdentity>& passed_over);
   ~DosTextReader();
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
@@ -49,7 +49,7 @@ class DosTextReader {
   // The size of the file when it was opened.
   std::uint64_t Size() const { return size_; }
   // The file and its version when it was opened.
-  const FileVersion& Version() const { return version_; }
+  const host::FileVersion& Version() const { return version_; }
   // The whole file mapped into memory, if it holds only lines of at most
   // `width` bytes each ended by CR LF; otherwise, or when the host cannot
   // map it, nothing. The reader itself stays where it was.
@@ -58,8 +58,8 @@ class DosTextReader {
   }
   // The whole file mapped into memory, its lines not looked for; nothing
   // when the host cannot map it.
-  std::optional<MappedFile> MapWhole() const {
-    return MappedFile::Map(fd_, size_);
+  std::optional<host::MappedFile> MapWhole() const {
+    return host::MappedFile::Map(fd_, size_);
   }
   // Goes to `offset` (0 is the start, as when the file is reopened). When
   // the caller knows how many bytes it will read from there, `expected`
@@ -109,7 +109,7 @@ class DosTextReader {
   bool physical_end_ = false;
   bool held_whole_ = false;
   std::uint64_t size_ = 0;
-  FileVersion version_;
+  host::FileVersion version_;
 };
 
 // A DOS text file opened for writing; lines end with CR LF. `kTruncate`
@@ -173,7 +173,7 @@ class DosTextWriter {
   }
   void Close();
   // After Close: the file as it was closed; nothing if that is not known.
-  const std::optional<FileVersion>& ClosedVersion() const {
+  const std::optional<host::FileVersion>& ClosedVersion() const {
     return closed_version_;
   }
 
@@ -203,13 +203,13 @@ class DosTextWriter {
   std::string final_path_;  // kReplace: the name it gets when complete
   int fd_ = -1;
   std::string buffer_;
-  std::vector<KeptBytes> kept_;  // to go among buffer_'s bytes
+  std::vector<host::KeptBytes> kept_;  // to go among buffer_'s bytes
   size_t kept_size_ = 0;
   std::vector<std::shared_ptr<const void>> keepers_;  // of kept_
   std::function<void(std::string_view)> follow_;      // see FollowWrites
-  std::unique_ptr<BackgroundWrite> behind_;
-  std::optional<FileVersion> closed_version_;
-  FileIdentity identity_;           // kTruncate: the file opened
+  std::unique_ptr<host::BackgroundWrite> behind_;
+  std::optional<host::FileVersion> closed_version_;
+  host::FileIdentity identity_;     // kTruncate: the file opened
   std::uint64_t bytes_handed_ = 0;  // to be written, or written
 };
 

@@ -1,10 +1,5 @@
 #include "dos/unfinished_file.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -12,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/host_calls.h"
 #include "dos/host_path.h"
+#include "host/host_calls.h"
 
 namespace korvada::dos {
 
@@ -61,8 +56,8 @@ bool ParseUnfinishedName(std::string_view entry, std::string_view final_name,
 // A file of this process's id that it has not named yet was left by an
 // earlier process that had the same id.
 bool WriterIsGone(long pid, unsigned long number) {
-  if (pid == getpid()) return number >= next_number.load();
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  if (pid == host::ProcessId()) return number >= next_number.load();
+  return host::ProcessIsGone(pid);
 }
 
 }  // namespace
@@ -71,7 +66,7 @@ std::string UnfinishedNameFor(const std::string& final_path) {
   std::string name = ".";
   name += HostBaseNameOf(final_path);
   name += ".";
-  name += std::to_string(getpid());
+  name += std::to_string(host::ProcessId());
   name += ".";
   name += std::to_string(next_number++);
   name += kSuffix;
@@ -83,21 +78,22 @@ std::string UnfinishedNameFor(const std::string& final_path) {
 void RemoveStaleUnfinishedFiles(const std::string& final_path) {
   const std::string dir = HostDirectoryOf(final_path);
   const std::string final_name = HostBaseNameOf(final_path);
-  DIR* handle = host::OpenDirectory(dir.c_str());
-  if (handle == nullptr) return;
   std::vector<std::string> stale;
-  while (const dirent* entry = host::ReadDirectory(handle)) {
-    long pid = 0;
-    unsigned long number = 0;
-    if (ParseUnfinishedName(entry->d_name, final_name, pid, number) &&
-        WriterIsGone(pid, number)) {
-      stale.push_back(JoinHostPath(dir, entry->d_name));
+  {
+    host::Directory listing;
+    if (!listing.Open(dir.c_str())) return;
+    while (const char* entry = listing.Next()) {
+      long pid = 0;
+      unsigned long number = 0;
+      if (ParseUnfinishedName(entry, final_name, pid, number) &&
+          WriterIsGone(pid, number)) {
+        stale.push_back(JoinHostPath(dir, entry));
+      }
     }
   }
-  closedir(handle);
   for (const std::string& path : stale) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    host::FileFacts facts;
+    if (host::LinkStat(path.c_str(), facts) == 0 && facts.IsRegular()) {
       host::Unlink(path.c_str());
     }
   }

@@ -1,11 +1,10 @@
 #include "dos/warning.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "dos/console.h"
-#include "dos/write_all.h"
+#include "host/host_calls.h"
+#include "host/write_all.h"
 
 namespace korvada::dos {
 
@@ -15,7 +14,7 @@ void WriteErrorLine(std::string_view text) {
   line.append(text);
   line.push_back('\n');
   // Nowhere is left to report a lost standard error to.
-  WriteAll(STDERR_FILENO, line);
+  host::WriteAll(host::kStandardError, line);
 }
 
 void WriteWarning(std::string_view text) {

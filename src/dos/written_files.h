@@ -4,14 +4,14 @@
 #include <optional>
 #include <string_view>
 
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 
 namespace korvada::dos {
 
 // A work file as this run wrote it: the file its writer opened and how
 // many bytes it wrote there.
 struct WrittenFile {
-  FileIdentity identity;
+  host::FileIdentity identity;
   std::uint64_t bytes = 0;
 };
 

@@ -7,7 +7,7 @@
 
 #include "dos/line_stops.h"
 #include "dos/text_file.h"
-#include "harvest/keyword.h"
+#include "harvest/keyword_scan.h"
 #include "text/string_ops.h"
 
 namespace korvada {

@@ -4,13 +4,18 @@
 #include <charconv>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/usable_cpus.h"
+#include "host/file_identity.h"
+#include "dos/text_file.h"
+#include "host/usable_cpus.h"
 #include "harvest/bulletin_lines.h"
 #include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
+#include "host/usable_cpus.h"
 #include "text/string_ops.h"
+#include "work/progress.h"
 #include "work/search_dir.h"
 #include "work/stops.h"
 #include "work/work_files.h"
@@ -39,11 +44,36 @@ std::string DateCode(const dos::DosDate& date) {
 
 namespace {
 
+// The state one accepted file is processed with.
+struct CollectionState {
+  const Progress& progress;
+  WorkMemory& memory;
+  dos::DosTextWriter& text;
+  dos::DosTextWriter& keywords;
+  std::int16_t FileIndex = 0;
+  // The paragraph of KORVADA.TXT being written; 32 bits so that long texts
+  // keep their numbers.
+  std::uint32_t ParagraphNo = 1;
+  // The text of the file being processed, its lines with their CR LF; kept
+  // across files so that its capacity is allocated once.
+  std::string file_text{};
+  // What follows the keyword in the file's KEYWORDS.TXT lines of paragraph
+  // ReferenceParagraph: the reference tail, the number and CR LF; made
+  // once for all the keywords of a paragraph.
+  std::string reference_end{};
+  std::uint32_t ReferenceParagraph = 0;
+  bool reference_end_made = false;
+  // Where KORVADA.TXT's paragraphs go, if followed, and how much of it is
+  // written.
+  TextLayout* layout = nullptr;
+  std::uint64_t text_written = 0;
+};
+
 // Bulletins are read ahead on this many threads at most, and on one CPU
 // fewer than the run may use: this thread applies what they read.
 constexpr int kHarvestThreads = 4;
 int HarvestThreads() {
-  return std::clamp(dos::UsableCpus() - 1, 1, kHarvestThreads);
+  return std::clamp(host::UsableCpus() - 1, 1, kHarvestThreads);
 }
 // A larger file is read when its turn comes, so that little text waits.
 constexpr std::uint64_t kLargestAhead = 1024 * 1024;
@@ -148,11 +178,12 @@ void ApplyHarvest(CollectionState& state, const FileHarvest& harvest,
   FinishFile(state, harvest.text, mark);
 }
 
-}  // namespace
-
+// Copies one accepted file, as its search listed it, and records its
+// keywords; `date` gives the date code. One of `passed_over` when opened
+// holds nothing. Leaves ParagraphNo at the paragraph of the file's last line.
 void ProcessFile(CollectionState& state, const dos::ListedFile& file,
                  const dos::DosDate& date,
-                 const std::vector<dos::FileIdentity>& passed_over) {
+                 const std::vector<host::FileIdentity>& passed_over) {
   dos::DosTextReader source(file, passed_over);
   const WorkMemory::Mark mark = state.memory.TakeMark();
   const std::string tail = ReferenceTail(date, state.FileIndex);
@@ -177,8 +208,6 @@ void ProcessFile(CollectionState& state, const dos::ListedFile& file,
   FinishFile(state, text, mark);
 }
 
-namespace {
-
 struct AcceptedFile {
   dos::ListedFile file;  // its DOS name is its path
   dos::DosDate date;
@@ -188,7 +217,7 @@ struct AcceptedFile {
 // hold the directory open until the last of them goes.
 std::vector<AcceptedFile> AcceptedFiles(
     const RunSettings& settings, const std::string& dir,
-    const dos::DosDate& today, const std::vector<dos::FileIdentity>& own) {
+    const dos::DosDate& today, const std::vector<host::FileIdentity>& own) {
   std::vector<AcceptedFile> files;
   dos::DirectorySearch search;
   dos::DosError found = FindFirstInSearchDir(search, dir);
@@ -203,6 +232,19 @@ std::vector<AcceptedFile> AcceptedFiles(
   return files;
 }
 
+// The accepted files to read ahead: files past the table's end are never
+// read, the stop comes first.
+std::vector<dos::ListedFile> FilesToReadAhead(
+    const std::vector<AcceptedFile>& files, const FileTable& file_table) {
+  std::vector<dos::ListedFile> listed;
+  for (size_t i = 0; i < files.size() && !file_table.IsFull() &&
+                     listed.size() + file_table.count() < kFileTableSize;
+       ++i) {
+    listed.push_back(files[i].file);
+  }
+  return listed;
+}
+
 // Takes one accepted file: its harvest from the workers, unless it was left
 // to this thread. ProcessFile then reads it, its lines interleaved with the
 // references written: a large one is read only as far as its charges go.
@@ -215,6 +257,26 @@ void TakeFile(CollectionState& state, HarvestAhead& ahead, size_t i,
     ApplyHarvest(state, harvest, file.date);
   }
   ahead.GiveBack(std::move(harvest));
+}
+
+// Collects the accepted `files` of one search directory in their order,
+// each named in the file table as its turn comes.
+void CollectDirectory(CollectionState& state, FileTable& file_table,
+                      const std::vector<AcceptedFile>& files,
+                      const HarvestRules& rules) {
+  HarvestAhead ahead(FilesToReadAhead(files, file_table), rules,
+                     HarvestThreads());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (file_table.IsFull()) throw TooManyFilesStop{};
+    const std::string& path = files[i].file.dos_name;
+    state.FileIndex = file_table.Add(path);
+    state.progress.Write(path);
+    state.progress.Write(": ");
+    const WorkMemory::Reading reading(state.memory, path);
+    TakeFile(state, ahead, i, files[i], rules);
+    ++state.ParagraphNo;  // the empty line that closes the file's text
+  }
+  state.progress.WriteLine();
 }
 
 }  // namespace
@@ -239,7 +301,7 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   // write found a buffer or two late ends the run as it would have. Only
   // where CPUs are left beside the readers: on fewer, the writing threads
   // took turns with those they fed, and the run took longer.
-  if (!progress.Shows() && dos::UsableCpus() > HarvestThreads() + 1) {
+  if (!progress.Shows() && host::UsableCpus() > HarvestThreads() + 1) {
     text.WriteBehind();
     keywords.WriteBehind();
   }
@@ -249,30 +311,11 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   CollectionState state{progress, memory, text, keywords};
   state.layout = layout;
   // The work files exist now: the text being written is never read back.
-  const std::vector<dos::FileIdentity> own = OwnFiles(settings);
+  const std::vector<host::FileIdentity> own = OwnFiles(settings);
   const HarvestRules rules{LineLimit(memory), true, kLargestAhead, own};
-
   for (const std::string& dir : settings.SearchDirs) {
-    std::vector<AcceptedFile> files = AcceptedFiles(settings, dir, today, own);
-    // Files past the table's end are never read: the stop comes first.
-    std::vector<dos::ListedFile> listed;
-    for (size_t i = 0; i < files.size() && !file_table.IsFull() &&
-                       listed.size() + file_table.count() < kFileTableSize;
-         ++i) {
-      listed.push_back(files[i].file);
-    }
-    HarvestAhead ahead(std::move(listed), rules, HarvestThreads());
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (file_table.IsFull()) throw TooManyFilesStop{};
-      const std::string& path = files[i].file.dos_name;
-      state.FileIndex = file_table.Add(path);
-      progress.Write(path);
-      progress.Write(": ");
-      const WorkMemory::Reading reading(memory, path);
-      TakeFile(state, ahead, i, files[i], rules);
-      ++state.ParagraphNo;  // the empty line that closes the file's text
-    }
-    progress.WriteLine();
+    CollectDirectory(state, file_table,
+                     AcceptedFiles(settings, dir, today, own), rules);
   }
   text.Close();
   if (layout != nullptr) layout->Finish(text.ClosedVersion());

@@ -2,15 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "dos/date_time.h"
-#include "dos/dir_search.h"
-#include "dos/file_identity.h"
-#include "dos/text_file.h"
 #include "work/file_follower.h"
 #include "work/file_table.h"
-#include "work/progress.h"
 #include "work/run_settings.h"
 #include "work/text_layout.h"
 #include "work/work_memory.h"
@@ -34,37 +29,5 @@ std::string DateCode(const dos::DosDate& date);
 void CollectFiles(const RunSettings& settings, FileTable& file_table,
                   WorkMemory& memory, TextLayout* layout = nullptr,
                   FileFollower* keywords_follower = nullptr);
-
-// The state one accepted file is processed with.
-struct CollectionState {
-  const Progress& progress;
-  WorkMemory& memory;
-  dos::DosTextWriter& text;
-  dos::DosTextWriter& keywords;
-  std::int16_t FileIndex = 0;
-  // The paragraph of KORVADA.TXT being written; 32 bits so that long texts
-  // keep their numbers.
-  std::uint32_t ParagraphNo = 1;
-  // The text of the file being processed, its lines with their CR LF; kept
-  // across files so that its capacity is allocated once.
-  std::string file_text{};
-  // What follows the keyword in the file's KEYWORDS.TXT lines of paragraph
-  // ReferenceParagraph: the reference tail, the number and CR LF; made
-  // once for all the keywords of a paragraph.
-  std::string reference_end{};
-  std::uint32_t ReferenceParagraph = 0;
-  bool reference_end_made = false;
-  // Where KORVADA.TXT's paragraphs go, if followed, and how much of it is
-  // written.
-  TextLayout* layout = nullptr;
-  std::uint64_t text_written = 0;
-};
-
-// Copies one accepted file, as its search listed it, and records its
-// keywords; `date` gives the date code. One of `passed_over` when opened
-// holds nothing. Leaves ParagraphNo at the paragraph of the file's last line.
-void ProcessFile(CollectionState& state, const dos::ListedFile& file,
-                 const dos::DosDate& date,
-                 const std::vector<dos::FileIdentity>& passed_over);
 
 }  // namespace korvada

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/file_identity.h"
 #include "dos/text_file.h"
+#include "host/file_identity.h"
 
 namespace korvada {
 
@@ -56,7 +56,7 @@ struct HarvestRules {
   size_t line_limit = 0;
   bool ahead = false;
   std::uint64_t largest = 0;
-  std::vector<dos::FileIdentity> passed_over{};
+  std::vector<host::FileIdentity> passed_over{};
 };
 FileHarvest HarvestFile(const dos::ListedFile& file, const HarvestRules& rules);
 // The same into `harvest`, whose text and lists keep the room they have.

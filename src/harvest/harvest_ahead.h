@@ -5,7 +5,7 @@
 
 #include "dos/dir_search.h"
 #include "harvest/file_harvest.h"
-#include "work/ordered_pool.h"
+#include "host/ordered_pool.h"
 
 namespace korvada {
 
@@ -40,7 +40,7 @@ class HarvestAhead {
   std::mutex spare_mutex_;
   std::vector<FileHarvest> spare_;  // handed back, for their room
   // Last: its workers use the rest.
-  OrderedPool<Read> reads_;
+  host::OrderedPool<Read> reads_;
 };
 
 }  // namespace korvada

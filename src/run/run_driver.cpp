@@ -8,10 +8,10 @@
 #include "dos/console.h"
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
-#include "dos/release_behind.h"
 #include "dos/warning.h"
 #include "dos/written_files.h"
 #include "harvest/collect_files.h"
+#include "host/release_behind.h"
 #include "run/command_line.h"
 #include "run/output_check.h"
 #include "sort/followed_keys.h"
@@ -55,7 +55,7 @@ bool OutputIsCurrent(const RunSettings& settings) {
     return false;
   }
   const std::uint32_t output_stamp = search.entry().stamp;
-  const std::vector<dos::FileIdentity> own = OwnFiles(settings);
+  const std::vector<host::FileIdentity> own = OwnFiles(settings);
   std::vector<const std::string*> missing;
   for (const std::string& dir : settings.SearchDirs) {
     dos::DosError found = FindFirstInSearchDir(search, dir);
@@ -87,7 +87,7 @@ int RunProgram(const dos::ArgumentList& arguments,
   if (!current || settings.ForceRebuild) {
     CheckOutputBeforeRebuild(settings);
     // Held until the work files are erased, or the run ends.
-    dos::FileLock lock = LockWorkPlace(settings);
+    host::FileLock lock = LockWorkPlace(settings);
     WorkMemory memory(work_memory_bytes);
     try {
       Rebuild(settings, memory);
@@ -128,7 +128,7 @@ int RunMain(const dos::ArgumentList& arguments,
                                  dos::Operation::kAllocating, "host memory"));
   }
   dos::Console().Flush();
-  dos::WaitForReleases();
+  host::WaitForReleases();
   return status;
 }
 

@@ -71,13 +71,13 @@ void FollowedKeys::Written(std::string_view bytes) {
   }
 }
 
-void FollowedKeys::Closed(const std::optional<dos::FileVersion>& version) {
+void FollowedKeys::Closed(const std::optional<host::FileVersion>& version) {
   if (!partial_.empty()) Drop();  // the last line has no CR LF
   closed_ = version;
 }
 
 std::optional<std::vector<KeySlice>> FollowedKeys::Take(
-    const dos::FileVersion& opened) {
+    const host::FileVersion& opened) {
   if (!plain_ || !closed_ || *closed_ != opened) return std::nullopt;
   closed_.reset();
   return std::move(keys_);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 #include "sort/sort_keywords.h"
 #include "work/file_follower.h"
 #include "work/work_memory.h"
@@ -29,13 +29,13 @@ class FollowedKeys : public FileFollower {
                                        kKeyNodeBytes)) {}
 
   void Written(std::string_view bytes) override;
-  void Closed(const std::optional<dos::FileVersion>& version) override;
+  void Closed(const std::optional<host::FileVersion>& version) override;
 
   // The work-memory charges of the keys followed, one KeyNode each.
   std::int64_t charges() const { return charges_; }
   // The keys in the file's order, made by KeySliceOf on the file's bytes,
   // when they stand for the file opened as `opened`; given once.
-  std::optional<std::vector<KeySlice>> Take(const dos::FileVersion& opened);
+  std::optional<std::vector<KeySlice>> Take(const host::FileVersion& opened);
 
  private:
   // Whole lines, at `offset` of the file.
@@ -48,7 +48,7 @@ class FollowedKeys : public FileFollower {
   std::uint64_t written_ = 0;  // bytes followed so far
   std::int64_t charges_ = 0;
   bool plain_ = true;
-  std::optional<dos::FileVersion> closed_;
+  std::optional<host::FileVersion> closed_;
 };
 
 }  // namespace korvada

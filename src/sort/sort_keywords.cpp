@@ -10,16 +10,16 @@
 #include <optional>
 #include <vector>
 
-#include "dos/host_calls.h"
 #include "dos/text_file.h"
-#include "dos/usable_cpus.h"
+#include "host/host_calls.h"
+#include "host/ordered_pool.h"
+#include "host/usable_cpus.h"
+#include "host/worker_threads.h"
 #include "sort/followed_keys.h"
 #include "text/short_string.h"
 #include "work/memory_guard.h"
-#include "work/ordered_pool.h"
 #include "work/progress.h"
 #include "work/work_files.h"
-#include "work/worker_threads.h"
 
 namespace korvada {
 
@@ -53,9 +53,10 @@ std::uint64_t PrefixOf(std::string_view key, size_t from) {
   return prefix << (8 * (from + 8 - size));
 }
 
-// Keys are split into groups one byte at a time, which takes one look at
-// each key a byte instead of a comparison of two keys at each of log2(n)
-// levels; groups of fewer keys than this sort as fast by comparison.
+// An MSD radix partition, in place (American flag sort): keys are split
+// into groups one byte at a time, which takes one look at each key a byte
+// instead of a comparison of two keys at each of log2(n) levels; groups of
+// fewer keys than this sort as fast by comparison.
 constexpr size_t kSplitFrom = 128;
 constexpr size_t kPrefixBytes = 16;
 
@@ -232,7 +233,7 @@ void RunAtOnce(size_t count, Job job) {
     }
   };
   {
-    WorkerThreads others([] {});
+    host::WorkerThreads others([] {});
     const size_t started = static_cast<size_t>(
         others.Start(static_cast<int>(count) - 1,
                      [&run](int i) { run(static_cast<size_t>(i) + 1); }));
@@ -259,7 +260,7 @@ void SortKeyArray::WriteSortedLines(
   // need nothing of each other.
   const size_t count = keys_.size();
   const auto make = [&](size_t job) {
-    dos::host::Allocating(dos::host::Allocation::kSortedPiece);
+    host::Allocating(host::Allocation::kSortedPiece);
     const size_t begin = count * job / jobs;
     const size_t end = count * (job + 1) / jobs;
     auto lines = std::make_shared<std::string>();
@@ -275,7 +276,7 @@ void SortKeyArray::WriteSortedLines(
   };
   // The first piece is made here and written while the others are made on
   // workers; what making one raised is raised when its turn comes.
-  OrderedPool<Piece> others(
+  host::OrderedPool<Piece> others(
       [&make](Piece& piece, int) { piece.lines = make(piece.job); });
   for (size_t job = 1; job < jobs; ++job) others.Submit(Piece{job, nullptr});
   others.Start(static_cast<int>(jobs) - 1);
@@ -307,7 +308,7 @@ void SortKeyArray::SortKeys() {
   const std::string_view text = Text();
   const KeyRange all{keys_.data(), keys_.data() + keys_.size(), 0};
   // Fewer keys, or one CPU, sort as fast on one thread.
-  if (all.size() < kParallelFrom || dos::UsableCpus() == 1) {
+  if (all.size() < kParallelFrom || host::UsableCpus() == 1) {
     SortRanges({all}, text, 0);
     return;
   }
@@ -343,7 +344,7 @@ void SortKeyArray::SortKeys() {
     loads[job] += range.size();
   }
   RunAtOnce(kSortJobs, [&](size_t i) {
-    dos::host::Allocating(dos::host::Allocation::kSortJob);
+    host::Allocating(host::Allocation::kSortJob);
     SortRanges(jobs[i], text, 0);
   });
 }
@@ -357,7 +358,7 @@ void WriteSortedKeys(const Progress& progress, SortKeyArray& keys,
   // Where CPUs are there for it, the lines are made on several at once; on
   // one, each key goes to the writer as it comes.
   const size_t jobs = static_cast<size_t>(
-      std::clamp(dos::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
+      std::clamp(host::UsableCpus() - 1, 1, static_cast<int>(kMostWriteJobs)));
   if (jobs > 1 && keys.size() >= kParallelFrom) {
     // Written behind, each piece is copied on the writer's threads.
     keys.WriteSortedLines(jobs, [&](std::shared_ptr<const std::string> lines) {
@@ -398,7 +399,7 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory,
   // where no charge of theirs can stop the run, they are charged at once,
   // with no figure shown, and used where a mapping of the file puts them.
   std::optional<std::vector<KeySlice>> followed_keys;
-  std::optional<dos::MappedFile> whole;
+  std::optional<host::MappedFile> whole;
   if (followed != nullptr && !progress.Shows() &&
       NoChargeCanStop(memory, followed->charges())) {
     followed_keys = followed->Take(references.Version());

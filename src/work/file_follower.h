@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 
 namespace korvada {
 
@@ -16,7 +16,7 @@ class FileFollower {
   // them. Never raises.
   virtual void Written(std::string_view bytes) = 0;
   // The file is complete as `version`; none when that is not known.
-  virtual void Closed(const std::optional<dos::FileVersion>& version) = 0;
+  virtual void Closed(const std::optional<host::FileVersion>& version) = 0;
 };
 
 }  // namespace korvada

@@ -26,7 +26,7 @@ dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
 }
 
 bool IsOwnFile(const dos::DirEntry& entry,
-               const std::vector<dos::FileIdentity>& own) {
+               const std::vector<host::FileIdentity>& own) {
   return std::find(own.begin(), own.end(), entry.identity) != own.end();
 }
 

@@ -22,7 +22,7 @@ dos::DosError FindFirstInSearchDir(dos::DirectorySearch& search,
 // True when `entry` is one of `own` (see OwnFiles): passed over as if it
 // were hidden.
 bool IsOwnFile(const dos::DirEntry& entry,
-               const std::vector<dos::FileIdentity>& own);
+               const std::vector<host::FileIdentity>& own);
 
 // Ends the run while searching the first one's *.* when not one of the
 // search directories exists (each is warned of first): such a run is a

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "dos/file_identity.h"
+#include "host/file_identity.h"
 
 namespace korvada {
 
@@ -20,7 +20,7 @@ struct TextLayout {
   std::vector<Paragraph> paragraphs;
   // The file as the collection closed it; none while it is written, or
   // when the layout cannot stand for it.
-  std::optional<dos::FileVersion> written;
+  std::optional<host::FileVersion> written;
 
   // Follows a line written at [start, next) of the file, CR LF included.
   void AddLine(std::uint64_t start, std::uint64_t next, bool blank) {
@@ -35,7 +35,7 @@ struct TextLayout {
   }
   // The file is complete as `version`: the layout stands for it when every
   // line was followed into a closed paragraph.
-  void Finish(const std::optional<dos::FileVersion>& version) {
+  void Finish(const std::optional<host::FileVersion>& version) {
     if (fits_ && open_lines_ == 0) written = version;
   }
 

@@ -5,15 +5,15 @@
 
 #include "database/paragraph_store.h"
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 #include "test_support.h"
 #include "work/work_memory.h"
 
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::QuietSettings;
 using testing::ReadFile;
 using testing::ScopedTempDir;
@@ -33,14 +33,14 @@ TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
   {
     dos::DosTextWriter output("OUT");
     // The workers read only once the first paragraph is wanted.
-    dos::host::FailAlways(EIO, KindBit(HostCall::kRead));
+    host::FailAlways(EIO, KindBit(HostCall::kRead));
     try {
       store.SeekParagraph(1);
       store.WriteParagraph(output, "F");
     } catch (const dos::RunTimeError& failure) {
       error = failure.code();
     }
-    dos::host::DisarmFault();
+    host::DisarmFault();
     output.Close();
   }
   store.Close();
@@ -57,13 +57,13 @@ TEST(ParagraphStoreFault, AFailedReadOfTheWholeFileEndsTheRun) {
   ParagraphStore store(settings, memory);
   ASSERT_TRUE(store.LoadText());
   int error = 0;
-  dos::host::FailAlways(EIO, KindBit(HostCall::kRead));
+  host::FailAlways(EIO, KindBit(HostCall::kRead));
   try {
     store.UseSlowMode(store.LoadCharge());
   } catch (const dos::RunTimeError& failure) {
     error = failure.code();
   }
-  dos::host::DisarmFault();
+  host::DisarmFault();
   store.Close();
   EXPECT_EQ(error, 100);
 }

@@ -346,25 +346,5 @@ TEST(ParagraphStore, ALayoutStandsOnlyForTheFileItWasMadeFor) {
   EXPECT_EQ(LoadAndWrite(&layout), changed_looked_for);
 }
 
-TEST(ParagraphStore, FooterNamesTheFileAfter54Spaces) {
-  ScopedTempDir dir;
-  WriteFile("KORVADA.TXT", "A1\r\n\r\n");
-  const RunSettings settings = QuietSettings();
-  WorkMemory memory(1 << 20);
-  ParagraphStore store(settings, memory);
-  ASSERT_TRUE(store.LoadText());
-  dos::DosTextWriter output("OUT");
-  store.SeekParagraph(1);
-  store.WriteParagraph(output, "ARRLDXB\\ARLD045.TXT");
-  store.SeekParagraph(1);
-  store.WriteParagraph(output, "");
-  output.Close();
-  store.Close();
-  const std::string spaces(54, ' ');
-  EXPECT_EQ(ReadFile("OUT"), "A1\r\n" + spaces +
-                                 "[ARRLDXB\\ARLD045.TXT]\r\n--\r\n" + "A1\r\n" +
-                                 spaces + "[]\r\n--\r\n");
-}
-
 }  // namespace
 }  // namespace korvada

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/fault_seam.h"
 #include "dos/text_file.h"
 #include "harvest/collect_files.h"
+#include "host/fault_seam.h"
 #include "test_support.h"
 #include "work/file_follower.h"
 #include "work/file_table.h"
@@ -19,8 +19,8 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ParagraphsOf;
 using testing::QuietSettings;
 using testing::ReadFile;
@@ -31,12 +31,12 @@ using testing::WriteFile;
 class RecordingFollower : public FileFollower {
  public:
   void Written(std::string_view bytes) override { written += bytes; }
-  void Closed(const std::optional<dos::FileVersion>& version) override {
+  void Closed(const std::optional<host::FileVersion>& version) override {
     closed = version;
     ++closes;
   }
   std::string written;
-  std::optional<dos::FileVersion> closed;
+  std::optional<host::FileVersion> closed;
   int closes = 0;
 };
 
@@ -59,10 +59,10 @@ TEST(CollectFilesFault, FollowsEveryParagraphItWrites) {
     TextLayout layout;
     RecordingFollower keywords;
     if (!threads) {
-      dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+      host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
     }
     CollectFiles(settings, table, memory, &layout, &keywords);
-    dos::host::DisarmFault();
+    host::DisarmFault();
     EXPECT_EQ(keywords.written, ReadFile("KEYWORDS.TXT")) << threads;
     EXPECT_EQ(keywords.closed, dos::DosTextReader("KEYWORDS.TXT").Version());
     EXPECT_EQ(keywords.closes, 1);

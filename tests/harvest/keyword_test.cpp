@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "harvest/keyword_scan.h"
+#include "harvest/sse2_classifier.h"
+#include "harvest/table_classifier.h"
 #include "text/string_ops.h"
 
 namespace korvada {
@@ -113,24 +116,18 @@ size_t CountWords(std::string_view line) {
 }
 
 // The classifications this build has: the table on every target, SSE2
-// where the target has it, AVX2 where the CPU has it.
+// where the target has it.
 struct Classifier {
   const char* name;
   keyword_scan::ClassifyLine classify;
 };
 const std::vector<Classifier>& Classifiers() {
-  static const std::vector<Classifier> classifiers = [] {
-    std::vector<Classifier> ways = {
-      {"table", keyword_scan::ClassifyLineByTable},
+  static const std::vector<Classifier> classifiers = {
+    {"table", keyword_scan::ClassifyLineByTable},
 #if defined(__SSE2__)
-      {"SSE2", keyword_scan::ClassifyLineBySse2},
+    {"SSE2", keyword_scan::ClassifyLineBySse2},
 #endif
-    };
-    if (const auto avx2 = keyword_scan::Avx2ClassifyLine()) {
-      ways.push_back({"AVX2", avx2});
-    }
-    return ways;
-  }();
+  };
   return classifiers;
 }
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "dos/fault_seam.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -79,7 +79,7 @@ TEST(OutputLinkSeam, AnotherUsersLinkInASharedDirectoryIsRefused) {
                                        "ARRLDXB", "OPDX", link};
   const std::set<std::string> before = DirectoryEntries();
 
-  dos::host::PretendEffectiveUser(other);
+  host::PretendEffectiveUser(other);
   {
     ConsoleCapture console;
     EXPECT_EQ(RunMain(arguments, kMemory), 5);
@@ -92,7 +92,7 @@ TEST(OutputLinkSeam, AnotherUsersLinkInASharedDirectoryIsRefused) {
   EXPECT_TRUE(S_ISLNK(planted.st_mode));
 
   // The same link is the run's own when its user is the link's owner.
-  dos::host::DisarmFault();
+  host::DisarmFault();
   {
     ConsoleCapture console;
     EXPECT_EQ(RunMain(arguments, kMemory), 0) << console.text();

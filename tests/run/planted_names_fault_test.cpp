@@ -12,10 +12,10 @@
 
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
-#include "dos/file_identity.h"
 #include "dos/text_file.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/file_identity.h"
 #include "listed_files.h"
 #include "run/run_driver.h"
 #include "test_support.h"
@@ -24,8 +24,8 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DisarmAtEnd;
 using testing::ExpectedDatabase;
@@ -79,9 +79,9 @@ TEST(PlantedNamesFault, ALinkAnotherUserOwnsInASharedDirectoryIsNoBulletin) {
     ASSERT_EQ(symlink("../secret", "ARRLDXB/LINK.TXT"), 0);
     ASSERT_EQ(chmod("ARRLDXB", c.directory_mode), 0);
     // Neither the run's effective user nor the directory's owner.
-    dos::host::PretendLinkOwner(c.planted ? std::int64_t{geteuid()} + 1 : -1);
+    host::PretendLinkOwner(c.planted ? std::int64_t{geteuid()} + 1 : -1);
     EXPECT_EQ(RunQuietly(), 0) << c.what;
-    dos::host::PretendLinkOwner(-1);
+    host::PretendLinkOwner(-1);
     EXPECT_EQ(ReadFile("KORVADA.FUL"),
               c.followed ? with_secret : ExpectedDatabase())
         << c.what;
@@ -107,7 +107,7 @@ TEST(ListedBulletin, WhatIsSwappedInAfterTheListingIsNotTheEntryListed) {
   WriteFile("secret", kSecret);
   struct stat own_info;
   ASSERT_EQ(stat("OWN.FUL", &own_info), 0);
-  const std::vector<dos::FileIdentity> own = {
+  const std::vector<host::FileIdentity> own = {
       {static_cast<std::uint64_t>(own_info.st_dev),
        static_cast<std::uint64_t>(own_info.st_ino)}};
   enum class Swapped { kNothing, kOwnFile, kLink, kFifo };
@@ -143,8 +143,8 @@ TEST(ListedBulletin, WhatIsSwappedInAfterTheListingIsNotTheEntryListed) {
     const dos::ListedFile file = ListedFileNamed("D\\B.TXT");
     ASSERT_FALSE(file.through_link);
     // The first open from here on is the bulletin's.
-    dos::host::ArmSignal(1, SIGUSR1, KindBit(HostCall::kOpen),
-                         dos::host::SignalMoment::kBeforeCall);
+    host::ArmSignal(1, SIGUSR1, KindBit(HostCall::kOpen),
+                    host::SignalMoment::kBeforeCall);
     std::string text;
     int error = 0;
     try {
@@ -156,8 +156,8 @@ TEST(ListedBulletin, WhatIsSwappedInAfterTheListingIsNotTheEntryListed) {
     } catch (const dos::RunTimeError& failure) {
       error = failure.code();
     }
-    EXPECT_TRUE(dos::host::FaultDelivered()) << c.what;
-    dos::host::DisarmFault();
+    EXPECT_TRUE(host::FaultDelivered()) << c.what;
+    host::DisarmFault();
     switch (c.swapped) {
       case Swapped::kNothing:
         EXPECT_EQ(text, "bulletin|Q1AB is on.|") << c.what;

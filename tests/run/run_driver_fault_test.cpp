@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "work/work_memory.h"
@@ -13,8 +13,8 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DaysAgo;
 using testing::DirectoryEntries;
@@ -75,10 +75,10 @@ TEST(RunMainFault, SearchDirectoryThatCannotBeReadEndsTheRun) {
     ScopedTempDir dir;
     MakeTree(c.days_old);
     ConsoleCapture console;
-    dos::host::ArmFault(c.failing_search, EACCES, KindBit(HostCall::kSearch));
+    host::ArmFault(c.failing_search, EACCES, KindBit(HostCall::kSearch));
     const int status = RunMain(c.args, kBuiltInWorkMemory);
-    EXPECT_TRUE(dos::host::FaultDelivered()) << Join(c.args);
-    dos::host::DisarmFault();
+    EXPECT_TRUE(host::FaultDelivered()) << Join(c.args);
+    host::DisarmFault();
     EXPECT_EQ(status, 5) << Join(c.args);
     EXPECT_NE(console.text().find(ReportOf("searching MORE\\*.*")),
               std::string::npos)
@@ -93,7 +93,7 @@ TEST(RunMainFault, OutputDirectoryThatCannotBeWrittenIsRefusedFirst) {
   ScopedTempDir dir;
   MakeTree(2);
   ConsoleCapture console;
-  dos::host::FailAlways(EACCES, KindBit(HostCall::kAccess));
+  host::FailAlways(EACCES, KindBit(HostCall::kAccess));
   EXPECT_EQ(RunMain({"-q", "src", "more", "out.ful"}, kBuiltInWorkMemory), 5);
   EXPECT_NE(console.text().find(ReportOf("creating out.ful")),
             std::string::npos)
@@ -106,7 +106,7 @@ TEST(RunMainFault, OutputDirectoryThatCannotBeWrittenIsRefusedFirst) {
   SetModificationTime("out.ful", DaysAgo(0));
   console.Clear();
   EXPECT_EQ(RunMain({"src", "more", "out.ful"}, kBuiltInWorkMemory), 0);
-  dos::host::DisarmFault();
+  host::DisarmFault();
   EXPECT_TRUE(EndsWith(console.text(),
                        "Existing File out.ful younger than all other "
                        "specified files\nProgram terminated normally.\n"))

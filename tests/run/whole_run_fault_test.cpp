@@ -10,12 +10,16 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/fault_seam.h"
-#include "dos/process_signals.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
+#include "error_capture.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/process_signals.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -23,35 +27,60 @@
 namespace korvada {
 namespace {
 
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
+using testing::ErrorCapture;
 using testing::ExpectedDatabase;
 using testing::kAfterNormalRun;
 using testing::MakeBulletins;
 using testing::ReadFile;
 using testing::ScopedTempDir;
+using testing::UsableCpusFor;
 using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
 constexpr std::int64_t kMemory = 1 << 20;
 
 struct Mode {
-  const char* name;
+  const char* name;  // as a test's name
   dos::ArgumentList arguments;
-};
-const Mode kModes[] = {
-    {"fast", {"-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
-    {"slow", {"-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+  bool quiet;
 };
 // Quiet runs write behind on threads of their own, alive at the rename.
-const Mode kQuietModes[] = {
-    {"quiet fast", {"-q", "-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
-    {"quiet slow",
-     {"-q", "-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
+const Mode kModes[] = {
+    {"Fast", {"-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"}, false},
+    {"Slow", {"-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}, false},
+    {"QuietFast",
+     {"-q", "-d65535", "-o", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+     true},
+    {"QuietSlow",
+     {"-q", "-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"},
+     true},
 };
+
+// The tables run each mode at each of kCpuCounts, whatever the machine
+// has; each pair is a test of its own, so that ctest runs them side by
+// side.
+class WholeRunFaultTable
+    : public ::testing::TestWithParam<std::tuple<int, size_t>> {
+ protected:
+  const Mode& mode() const { return kModes[std::get<1>(GetParam())]; }
+
+ private:
+  const UsableCpusFor cpus_{std::get<0>(GetParam())};
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , WholeRunFaultTable,
+    ::testing::Combine(::testing::ValuesIn(testing::kCpuCounts),
+                       ::testing::Range(size_t{0}, std::size(kModes))),
+    [](const ::testing::TestParamInfo<WholeRunFaultTable::ParamType>& info) {
+      return std::string(kModes[std::get<1>(info.param)].name) + "On" +
+             std::to_string(std::get<0>(info.param)) + "Cpus";
+    });
 
 // What a failure of each kind of call must do: the errno it fails with, the
 // exit statuses it may end the run with (0: the run may pass over it) and
@@ -87,6 +116,16 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
       EMFILE,
       {0, 4},
       {"searching", "opening", "creating", "deleting"}}},
+    // A failed look at a file: a name's exact match or a stale unfinished
+    // file may pass over it; a search directory fails its search (100), a
+    // file to be created its create (101 for EIO), and the lock's look at
+    // what it opened refuses it (5).
+    {HostCall::kStat,
+     {"stat", EIO, {0, 5, 100, 101}, {"searching", "creating"}}},
+    // Only where the output is a link: see the test of linked outputs.
+    {HostCall::kLinkRead, {"read link", EIO, {101}, {"creating"}}},
+    // A file system without locks: the work place cannot be taken.
+    {HostCall::kLock, {"lock", ENOLCK, {5}, {"creating"}}},
 };
 
 void MakeTree() {
@@ -113,10 +152,10 @@ CleanRun CountCalls(const Mode& mode) {
   const DisarmAtEnd disarm;
   MakeTree();
   ConsoleCapture console;
-  dos::host::ArmFault(0, 0, dos::host::kEveryCountedCall);
+  host::ArmFault(0, 0, host::kEveryCountedCall);
   EXPECT_EQ(RunMain(mode.arguments, kMemory), 0) << console.text();
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
-  CleanRun run{dos::host::CallLog(), 0};
+  CleanRun run{host::CallLog(), 0};
   EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), HostCall::kRename),
             1);
   run.rename = static_cast<size_t>(
@@ -132,130 +171,253 @@ const std::regex kReport(
     "Error ([0-9]+): ([^\n]*)\n"
     "While ([a-z]+) ([^\n]+) \\(at [0-9A-F]{4}:[0-9A-F]{4}\\)\n$");
 
-TEST(WholeRunFaults, EveryFailedCallEndsTheRunSoundly) {
-  for (const Mode& mode : kModes) {
-    const CleanRun clean = CountCalls(mode);
-    ASSERT_GT(clean.rename, 0u);
-    std::map<HostCall, std::uint64_t> seen;
-    for (size_t n = 1; n <= clean.calls.size(); ++n) {
-      const HostCall kind = clean.calls[n - 1];
-      const std::uint64_t nth = ++seen[kind];
-      const KindOutcome& outcome = kOutcomes.at(kind);
-      SCOPED_TRACE(std::string(mode.name) + ": call " + std::to_string(n) +
-                   ", " + outcome.name + " #" + std::to_string(nth));
-      ScopedTempDir dir;
-      const DisarmAtEnd disarm;
-      MakeTree();
-      ConsoleCapture console;
-      dos::host::ArmFault(nth, outcome.error_number, KindBit(kind));
-      const int status = RunMain(mode.arguments, kMemory);
-      ASSERT_TRUE(dos::host::FaultDelivered());
-      EXPECT_TRUE(outcome.statuses.contains(status)) << status;
-      EXPECT_FALSE(HasHiddenEntry());
-      const std::string database = ReadFile("KORVADA.FUL");
-      if (status == 0) {
+TEST_P(WholeRunFaultTable, EveryFailedCallEndsTheRunSoundly) {
+  const CleanRun clean = CountCalls(mode());
+  ASSERT_GT(clean.rename, 0u);
+  std::map<HostCall, std::uint64_t> seen;
+  for (size_t n = 1; n <= clean.calls.size(); ++n) {
+    const HostCall kind = clean.calls[n - 1];
+    const std::uint64_t nth = ++seen[kind];
+    const KindOutcome& outcome = kOutcomes.at(kind);
+    SCOPED_TRACE("call " + std::to_string(n) + ", " + outcome.name + " #" +
+                 std::to_string(nth));
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    MakeTree();
+    ConsoleCapture console;
+    host::ArmFault(nth, outcome.error_number, KindBit(kind));
+    const int status = RunMain(mode().arguments, kMemory);
+    ASSERT_TRUE(host::FaultDelivered());
+    EXPECT_TRUE(outcome.statuses.contains(status)) << status;
+    EXPECT_FALSE(HasHiddenEntry());
+    const std::string database = ReadFile("KORVADA.FUL");
+    if (status == 0) {
+      if (mode().quiet) {
+        EXPECT_EQ(console.text(), "");
+      } else {
         EXPECT_TRUE(console.text().ends_with("Program terminated normally.\n"))
             << console.text();
-        EXPECT_EQ(database, ExpectedDatabase());
-        EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
-        continue;
       }
-      std::smatch report;
-      ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
-          << console.text();
-      EXPECT_EQ(report.str(1), std::to_string(status));
-      EXPECT_EQ(report.str(2),
-                dos::ErrorText(static_cast<dos::DosError>(status)));
-      EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
-      EXPECT_EQ(console.text().find("Program terminated normally."),
-                std::string::npos);
-      // Only a completed rename puts the new database in place.
-      EXPECT_EQ(database, n > clean.rename ? ExpectedDatabase() : kOldDatabase);
+      EXPECT_EQ(database, ExpectedDatabase());
+      EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+      continue;
     }
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
+        << console.text();
+    EXPECT_EQ(report.str(1), std::to_string(status));
+    EXPECT_EQ(report.str(2),
+              dos::ErrorText(static_cast<dos::DosError>(status)));
+    EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
+    EXPECT_EQ(console.text().find("Program terminated normally."),
+              std::string::npos);
+    // Only a completed rename puts the new database in place.
+    EXPECT_EQ(database, n > clean.rename ? ExpectedDatabase() : kOldDatabase);
   }
 }
 
-TEST(WholeRunFaults, ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
+TEST_P(WholeRunFaultTable,
+       ASignalAtAnyCallLeavesOneWholeDatabaseAndNoHiddenFile) {
   const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
-  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
-  for (const Mode& mode : modes) {
-    const CleanRun clean = CountCalls(mode);
-    for (size_t n = 1; n <= clean.calls.size(); ++n) {
-      for (const dos::host::SignalMoment moment :
-           {dos::host::SignalMoment::kBeforeCall,
-            dos::host::SignalMoment::kAfterCall}) {
-        const int signal_number = kSignals[n % 4];
-        SCOPED_TRACE(std::string(mode.name) + ": signal " +
-                     std::to_string(signal_number) +
-                     (moment == dos::host::SignalMoment::kBeforeCall
-                          ? " before"
-                          : " after") +
-                     " call " + std::to_string(n));
-        ScopedTempDir dir;
-        MakeTree();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-          const rlimit no_core{0, 0};
-          setrlimit(RLIMIT_CORE, &no_core);
-          dos::PrepareProcessSignals();
-          ConsoleCapture console;
-          dos::host::ArmSignal(n, signal_number, dos::host::kEveryCountedCall,
-                               moment);
-          _exit(RunMain(mode.arguments, kMemory));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), signal_number);
-        EXPECT_FALSE(HasHiddenEntry());
-        // The rename waits out a signal that comes while it is prepared.
-        EXPECT_EQ(ReadFile("KORVADA.FUL"),
-                  n >= clean.rename ? ExpectedDatabase() : kOldDatabase);
+  const Mode& mode = this->mode();
+  const CleanRun clean = CountCalls(mode);
+  for (size_t n = 1; n <= clean.calls.size(); ++n) {
+    for (const host::SignalMoment moment :
+         {host::SignalMoment::kBeforeCall,
+          host::SignalMoment::kAfterCall}) {
+      const int signal_number = kSignals[n % 4];
+      SCOPED_TRACE(std::string(mode.name) + ": signal " +
+                   std::to_string(signal_number) +
+                   (moment == host::SignalMoment::kBeforeCall ? " before"
+                                                                   : " after") +
+                   " call " + std::to_string(n));
+      ScopedTempDir dir;
+      MakeTree();
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        host::PrepareProcessSignals();
+        ConsoleCapture console;
+        host::ArmSignal(n, signal_number, host::kEveryCountedCall,
+                             moment);
+        _exit(RunMain(mode.arguments, kMemory));
       }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+      EXPECT_FALSE(HasHiddenEntry());
+      // The rename waits out a signal that comes while it is prepared.
+      EXPECT_EQ(ReadFile("KORVADA.FUL"),
+                n >= clean.rename ? ExpectedDatabase() : kOldDatabase);
     }
   }
 }
 
-TEST(WholeRunFaults, AThreadThatCannotStartChangesNothing) {
-  std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
-  modes.insert(modes.end(), std::begin(kQuietModes), std::end(kQuietModes));
-  for (const Mode& mode : modes) {
+TEST_P(WholeRunFaultTable, AThreadThatCannotStartChangesNothing) {
+  const Mode& mode = this->mode();
+  const DisarmAtEnd disarm;
+  // The clean run: its console, and how many threads it starts.
+  std::string clean_console;
+  std::uint64_t starts = 0;
+  {
+    ScopedTempDir dir;
+    MakeTree();
+    ConsoleCapture console;
+    host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
+    ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
+    starts = host::CallsCounted();
+    clean_console = console.text();
+    ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  }
+  ASSERT_GT(starts, 0u);
+  // Each start failing in turn, then all of them.
+  for (std::uint64_t n = 1; n <= starts + 1; ++n) {
+    SCOPED_TRACE(n > starts ? "every start fails"
+                            : "start " + std::to_string(n) + " fails");
+    ScopedTempDir dir;
+    MakeTree();
+    ConsoleCapture console;
+    if (n > starts) {
+      host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
+    } else {
+      host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
+    }
+    EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
+    EXPECT_TRUE(host::FaultDelivered() || n > starts);
+    host::DisarmFault();
+    EXPECT_EQ(console.text(), clean_console);
+    EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+    EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+  }
+}
+
+// A linked output: each read of its link failing in turn ends the run
+// before anything is written, and the file behind the link keeps the old
+// database.
+TEST_P(WholeRunFaultTable, EveryFailedLinkReadOfALinkedOutputKeepsItsFile) {
+  const KindOutcome& outcome = kOutcomes.at(HostCall::kLinkRead);
+  dos::ArgumentList arguments = mode().arguments;
+  arguments.back() = "LINKED.FUL";
+  const auto make_tree = [] {
+    MakeBulletins();
+    WriteFile("real.ful", kOldDatabase);
+    ASSERT_EQ(symlink("real.ful", "LINKED.FUL"), 0);
+  };
+  std::uint64_t reads = 0;
+  {
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    make_tree();
+    ConsoleCapture console;
+    host::ArmFault(0, 0, KindBit(HostCall::kLinkRead));
+    ASSERT_EQ(RunMain(arguments, kMemory), 0) << console.text();
+    reads = host::CallsCounted();
+    EXPECT_EQ(ReadFile("real.ful"), ExpectedDatabase());
+  }
+  ASSERT_GT(reads, 0u);
+  for (std::uint64_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("link read " + std::to_string(n));
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    make_tree();
+    ConsoleCapture console;
+    host::ArmFault(n, outcome.error_number, KindBit(HostCall::kLinkRead));
+    const int status = RunMain(arguments, kMemory);
+    ASSERT_TRUE(host::FaultDelivered());
+    EXPECT_TRUE(outcome.statuses.contains(status)) << status;
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(console.text(), report, kReport))
+        << console.text();
+    EXPECT_TRUE(outcome.operations.contains(report.str(3))) << report.str(3);
+    EXPECT_EQ(ReadFile("real.ful"), kOldDatabase);
+    EXPECT_FALSE(HasHiddenEntry());
+  }
+}
+
+// A file that cannot be mapped is read instead: the same console and
+// database.
+TEST_P(WholeRunFaultTable, AFileThatCannotBeMappedIsReadInstead) {
+  std::string clean_console;
+  std::uint64_t maps = 0;
+  {
+    ScopedTempDir dir;
+    const DisarmAtEnd disarm;
+    MakeTree();
+    ConsoleCapture console;
+    host::ArmFault(0, 0, KindBit(HostCall::kMap));
+    ASSERT_EQ(RunMain(mode().arguments, kMemory), 0);
+    maps = host::CallsCounted();
+    clean_console = console.text();
+  }
+  ASSERT_GT(maps, 0u);
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  MakeTree();
+  ConsoleCapture console;
+  host::FailAlways(ENOMEM, KindBit(HostCall::kMap));
+  ASSERT_EQ(RunMain(mode().arguments, kMemory), 0) << console.text();
+  EXPECT_EQ(console.text(), clean_console);
+  EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+  EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+}
+
+// The cron case: a quiet run over work files of many buffers, written
+// behind, meets a full disk at each of its writes in turn, on whichever
+// thread makes it. Where the write was behind, the run ends a buffer or
+// two later, but just as soundly.
+class QuietRunWriteFaults : public ::testing::TestWithParam<int> {
+ private:
+  const UsableCpusFor cpus_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(, QuietRunWriteFaults,
+                         ::testing::ValuesIn(testing::kCpuCounts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "On" + std::to_string(info.param) + "Cpus";
+                         });
+
+TEST_P(QuietRunWriteFaults, EveryFailedWriteEndsTheRunWith101) {
+  const std::regex report_of_write(
+      "^\nThe program ended in an error\\.\n"
+      "Reported by the KORVADA run-time error handler\\.\n"
+      "Error 101: Disk write error\n"
+      "While writing (KORVADA\\.TXT|KEYWORDS\\.TXT|KEYWORDS\\.SRT|"
+      "KORVADA\\.FUL) \\(at [0-9A-F]{4}:[0-9A-F]{4}\\)\n$");
+  for (const Mode& mode : kModes) {
+    if (!mode.quiet) continue;
     SCOPED_TRACE(mode.name);
     const DisarmAtEnd disarm;
-    // The clean run: its console, and how many threads it starts.
-    std::string clean_console;
-    std::uint64_t starts = 0;
+    std::uint64_t writes = 0;
     {
       ScopedTempDir dir;
-      MakeTree();
+      testing::MakeManyParagraphs();
       ConsoleCapture console;
-      dos::host::ArmFault(0, 0, KindBit(HostCall::kStartThread));
-      ASSERT_EQ(RunMain(mode.arguments, kMemory), 0);
-      starts = dos::host::CallsCounted();
-      clean_console = console.text();
-      ASSERT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
+      host::ArmFaultOnAnyThread(0, 0, KindBit(HostCall::kWrite));
+      ASSERT_EQ(RunMain(mode.arguments, kMemory * 16), 0) << console.text();
+      writes = host::CallsCountedOnAnyThread();
     }
-    ASSERT_GT(starts, 0u);
-    // Each start failing in turn, then all of them.
-    for (std::uint64_t n = 1; n <= starts + 1; ++n) {
-      SCOPED_TRACE(n > starts ? "every start fails"
-                              : "start " + std::to_string(n) + " fails");
+    // Each work file and the database take several buffers.
+    ASSERT_GT(writes, 8u) << writes;
+    for (std::uint64_t n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
       ScopedTempDir dir;
-      MakeTree();
+      testing::MakeManyParagraphs();
+      WriteFile("KORVADA.FUL", kOldDatabase);
       ConsoleCapture console;
-      if (n > starts) {
-        dos::host::FailAlways(EAGAIN, KindBit(HostCall::kStartThread));
-      } else {
-        dos::host::ArmFault(n, EAGAIN, KindBit(HostCall::kStartThread));
-      }
-      EXPECT_EQ(RunMain(mode.arguments, kMemory), 0);
-      EXPECT_TRUE(dos::host::FaultDelivered() || n > starts);
-      dos::host::DisarmFault();
-      EXPECT_EQ(console.text(), clean_console);
-      EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
-      EXPECT_EQ(DirectoryEntries(), kAfterNormalRun);
+      ErrorCapture error;
+      host::ArmFaultOnAnyThread(n, ENOSPC, KindBit(HostCall::kWrite));
+      EXPECT_EQ(RunMain(mode.arguments, kMemory * 16), 101);
+      EXPECT_TRUE(error.Text().starts_with(
+          "korvada: error 101 (Disk write error) while writing "))
+          << error.Text();
+      EXPECT_TRUE(host::FaultDelivered());
+      EXPECT_TRUE(std::regex_search(console.text(), report_of_write))
+          << console.text();
+      EXPECT_EQ(ReadFile("KORVADA.FUL"), kOldDatabase);
+      EXPECT_FALSE(HasHiddenEntry());
     }
   }
 }
@@ -268,8 +430,8 @@ TEST(WholeRunFaults, TheNextRunRemovesWhatAKilledRunLeft) {
   if (child == 0) {
     ConsoleCapture console;
     // Killed with the new database complete but not yet renamed.
-    dos::host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
-                         dos::host::SignalMoment::kBeforeCall);
+    host::ArmSignal(1, SIGKILL, KindBit(HostCall::kRename),
+                    host::SignalMoment::kBeforeCall);
     _exit(RunMain(kModes[0].arguments, kMemory));
   }
   int status = 0;

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/fault_seam.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
 #include "run/run_driver.h"
 #include "test_support.h"
+#include "whole_run_fixture.h"
 
 // Another process cuts, grows or replaces a work file at a chosen moment
 // of a run: the fault seam's hook does it just before a chosen host call.
@@ -23,30 +24,25 @@
 namespace korvada {
 namespace {
 
-using dos::host::CallSite;
-using dos::host::HostCall;
-using dos::host::KindBit;
+using host::CallSite;
+using host::HostCall;
+using host::KindBit;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
 using testing::DosLines;
+using testing::FileOf;
+using testing::kCpuCounts;
 using testing::ReadFile;
 using testing::ScopedTempDir;
+using testing::UsableCpusFor;
 using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
 constexpr std::int64_t kMemory = 16 << 20;
 
-// Two bulletins of 1600 paragraphs each: every work file takes several
-// writes of the writers' 64 KiB buffers.
 void MakeTree() {
-  std::vector<std::string> lines = {"Bulletin title"};
-  for (int i = 0; i < 1600; ++i) {
-    lines.push_back("Q1AB and Q2CD were heard on " + std::to_string(i) + ".");
-    lines.push_back("");
-  }
-  WriteFile("ARRLDXB/ARLD001.TXT", DosLines(lines));
-  WriteFile("OPDX/OPDX001.TXT", DosLines(lines));
+  testing::MakeManyParagraphs();
   WriteFile("KORVADA.FUL", kOldDatabase);
 }
 
@@ -62,31 +58,6 @@ const Mode kModes[] = {
     {"quiet slow",
      {"-q", "-d65535", "-o", "-s", "ARRLDXB", "OPDX", "KORVADA.FUL"}},
 };
-// One CPU: the fewest threads; eight: the collection writes behind too.
-constexpr int kCpuCounts[] = {1, 8};
-
-struct CpusAtEnd {
-  explicit CpusAtEnd(int cpus) { dos::host::SetUsableCpus(cpus); }
-  ~CpusAtEnd() { dos::host::SetUsableCpus(0); }
-  CpusAtEnd(const CpusAtEnd&) = delete;
-  CpusAtEnd& operator=(const CpusAtEnd&) = delete;
-};
-
-// The last component of the file a call names or is made on.
-std::string FileOf(const CallSite& call) {
-  std::string path;
-  if (call.path != nullptr) {
-    path = call.path;
-  } else if (call.fd >= 0) {
-    char target[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(call.fd);
-    const ssize_t length = readlink(link.c_str(), target, sizeof target);
-    if (length > 0) path.assign(target, static_cast<size_t>(length));
-  }
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool OpensToRead(const CallSite& call) {
   return call.kind == HostCall::kOpen && (call.flags & O_ACCMODE) == O_RDONLY;
 }
@@ -178,14 +149,14 @@ bool RunWith(const Mode& mode, const std::string& file, Moment moment,
   const DisarmAtEnd disarm;
   std::mutex mutex;
   bool done = false;
-  dos::host::SetCallHook(KindBit(HostCall::kOpen) | KindBit(HostCall::kWrite),
-                         [&](const CallSite& call) {
-                           const std::lock_guard<std::mutex> lock(mutex);
-                           if (!done && moment(call)) {
-                             act(file);
-                             done = true;
-                           }
-                         });
+  host::SetCallHook(KindBit(HostCall::kOpen) | KindBit(HostCall::kWrite),
+                    [&](const CallSite& call) {
+                      const std::lock_guard<std::mutex> lock(mutex);
+                      if (!done && moment(call)) {
+                        act(file);
+                        done = true;
+                      }
+                    });
   ConsoleCapture console;
   status = RunMain(mode.arguments, kMemory);
   console_text = console.text();
@@ -208,7 +179,7 @@ TEST(WorkFileCuts, AWorkFileCutGrownOrReplacedEndsTheRunWithAReadError) {
       {"grown while it is read", WhileRead, Grow},
   };
   for (const int cpus : kCpuCounts) {
-    const CpusAtEnd set_cpus(cpus);
+    const UsableCpusFor set_cpus(cpus);
     for (const Mode& mode : kModes) {
       {
         SCOPED_TRACE(std::string(mode.name) + ", untouched");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/fault_seam.h"
-#include "dos/host_calls.h"
 #include "error_capture.h"
 #include "fault_support.h"
+#include "host/fault_seam.h"
+#include "host/host_calls.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"
@@ -17,64 +17,17 @@
 namespace korvada {
 namespace {
 
-using dos::host::Allocation;
+using host::Allocation;
 using testing::ConsoleCapture;
 using testing::DirectoryEntries;
 using testing::DisarmAtEnd;
 using testing::ErrorCapture;
 using testing::ReadFile;
 using testing::ScopedTempDir;
+using testing::UsableCpusFor;
 using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
-
-// The run sees `cpus` CPUs while it lives, whatever the machine has.
-class UsableCpusFor {
- public:
-  explicit UsableCpusFor(int cpus) { dos::host::SetUsableCpus(cpus); }
-  ~UsableCpusFor() { dos::host::SetUsableCpus(0); }
-  UsableCpusFor(const UsableCpusFor&) = delete;
-  UsableCpusFor& operator=(const UsableCpusFor&) = delete;
-};
-
-// Nine calls for line `line` of a bulletin.
-std::string Callsigns(int line) {
-  std::string text;
-  for (int i = 0; i < 9; ++i) {
-    const int n = line * 9 + i;
-    text += "Q" + std::to_string(n % 10) +
-            static_cast<char>('A' + n / 10 % 26) +
-            static_cast<char>('A' + n / 260 % 26) + " ";
-  }
-  return text;
-}
-
-// More references than the sort sorts on one thread, each line a
-// paragraph of its own.
-void MakeManyReferences() {
-  std::string text = "Many calls\r\n";
-  for (int line = 0; line < 4000; ++line) text += Callsigns(line) + "\r\n\r\n";
-  WriteFile("ARRLDXB/MANY.TXT", text);
-  testing::MakeDirectory("opdx");
-}
-
-// A text too large for the load, so that slow mode reads its paragraphs
-// ahead: twenty bulletins of sixty full lines, each a paragraph with one
-// call.
-void MakeLargeText() {
-  for (int file = 0; file < 20; ++file) {
-    std::string text = "Bulletin " + std::to_string(file) + "\r\n";
-    for (int line = 0; line < 60; ++line) {
-      std::string words = "Q" + std::to_string(line % 10) +
-                          static_cast<char>('A' + file) +
-                          static_cast<char>('A' + line / 10) + " was heard";
-      words.resize(80, '.');
-      text += words + "\r\n\r\n";
-    }
-    WriteFile("ARRLDXB/F" + std::to_string(file) + ".TXT", text);
-  }
-  testing::MakeDirectory("opdx");
-}
 
 // The five report lines of a heap overflow at the very end of the console.
 const std::regex kReport(
@@ -97,16 +50,16 @@ TEST(WorkerAllocationFaults, AnAllocationThatFailsOnAWorkerEndsTheRunWith203) {
   const Case cases[] = {
       {"harvest read ahead", Allocation::kHarvest, testing::MakeBulletins,
        quiet, 2, 1 << 20},
-      {"sort jobs", Allocation::kSortJob, MakeManyReferences, quiet, 4,
+      {"sort jobs", Allocation::kSortJob, testing::MakeManyReferences, quiet, 4,
        8 << 20},
-      {"sorted pieces", Allocation::kSortedPiece, MakeManyReferences, quiet, 4,
-       8 << 20},
+      {"sorted pieces", Allocation::kSortedPiece, testing::MakeManyReferences,
+       quiet, 4, 8 << 20},
       // On eight CPUs the work files are written behind too; each file
       // fills buffers.
-      {"writer buffers behind", Allocation::kWriteBehind, MakeManyReferences,
-       quiet, 8, 8 << 20},
+      {"writer buffers behind", Allocation::kWriteBehind,
+       testing::MakeManyReferences, quiet, 8, 8 << 20},
       {"slow mode's paragraphs read ahead", Allocation::kParagraphBatch,
-       MakeLargeText, quiet, 2, 64 << 10},
+       [] { testing::MakeLargeText(); }, quiet, 2, 64 << 10},
       {"INDEX record",
        Allocation::kIndexRecord,
        testing::MakeBulletins,
@@ -126,9 +79,9 @@ TEST(WorkerAllocationFaults, AnAllocationThatFailsOnAWorkerEndsTheRunWith203) {
       c.make_tree();
       WriteFile("KORVADA.FUL", kOldDatabase);
       ConsoleCapture console;
-      dos::host::ArmAllocationFailure(c.where, 0);
+      host::ArmAllocationFailure(c.where, 0);
       ASSERT_EQ(RunMain(c.args, c.memory), 0) << console.text();
-      allocations = dos::host::AllocationsCounted();
+      allocations = host::AllocationsCounted();
       clean_database = ReadFile("KORVADA.FUL");
     }
     // The thread was started and allocated: what follows tests it.
@@ -142,10 +95,10 @@ TEST(WorkerAllocationFaults, AnAllocationThatFailsOnAWorkerEndsTheRunWith203) {
       ConsoleCapture console;
       ErrorCapture error;
       const testing::HangGuard no_hang;
-      dos::host::ArmAllocationFailure(c.where, n);
+      host::ArmAllocationFailure(c.where, n);
       EXPECT_EQ(RunMain(c.args, c.memory), 203);
-      EXPECT_TRUE(dos::host::AllocationFailed());
-      dos::host::DisarmFault();
+      EXPECT_TRUE(host::AllocationFailed());
+      host::DisarmFault();
       EXPECT_TRUE(std::regex_search(console.text(), kReport)) << console.text();
       EXPECT_EQ(error.Text(),
                 "korvada: error 203 (Heap overflow error) while allocating "

@@ -22,7 +22,7 @@ using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
-const dos::FileVersion kVersion{{1, 2}, 3, 4, 5};
+const host::FileVersion kVersion{{1, 2}, 3, 4, 5};
 
 // `bytes` handed over in pieces of `piece` bytes, then closed as kVersion.
 void Follow(FollowedKeys& followed, std::string_view bytes, size_t piece) {
@@ -91,7 +91,7 @@ TEST(FollowedKeys, StandOnlyForTheFileClosedOnceAndAsFarAsTheyFit) {
 
   FollowedKeys followed(1 << 20);
   Follow(followed, "Q1AB 1\r\n", 8);
-  dos::FileVersion changed = kVersion;
+  host::FileVersion changed = kVersion;
   changed.changed_nanoseconds += 1;
   EXPECT_FALSE(followed.Take(changed));
   EXPECT_TRUE(followed.Take(kVersion));

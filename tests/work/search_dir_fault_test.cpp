@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "dos/fault_seam.h"
+#include "host/fault_seam.h"
 #include "test_support.h"
 #include "work/search_dir.h"
 
@@ -20,8 +20,7 @@ TEST(FindFirstInSearchDirFault, UnreadableDirectoryEndsTheRun) {
   // A missing directory is skipped: it is never opened.
   EXPECT_EQ(FindFirstInSearchDir(search, "NODIR\\"),
             dos::DosError::kPathNotFound);
-  dos::host::FailAlways(EACCES,
-                        dos::host::KindBit(dos::host::HostCall::kSearch));
+  host::FailAlways(EACCES, host::KindBit(host::HostCall::kSearch));
   try {
     FindFirstInSearchDir(search, "SRC\\");
     ADD_FAILURE() << "the search went on";
@@ -30,7 +29,7 @@ TEST(FindFirstInSearchDirFault, UnreadableDirectoryEndsTheRun) {
     EXPECT_EQ(error.operation(), dos::Operation::kSearching);
     EXPECT_EQ(error.name(), "SRC\\*.*");
   }
-  dos::host::DisarmFault();
+  host::DisarmFault();
 }
 
 }  // namespace

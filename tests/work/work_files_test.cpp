@@ -1,8 +1,11 @@
 #include "work/work_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_error.h"
@@ -14,6 +17,7 @@ namespace {
 using testing::ConsoleCapture;
 using testing::MakeDirectory;
 using testing::PathExists;
+using testing::ReadFile;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
@@ -130,6 +134,37 @@ TEST(EraseWorkFiles, MissingDriveFailsOnTheFirstFile) {
     EXPECT_EQ(error.operation(), dos::Operation::kDeleting);
     EXPECT_EQ(error.name(), "d:KEYWORDS.TXT");
   }
+}
+
+TEST(LockNamedFile, TakesTheDosNameAndRefusesWhatTheWorkFileWriterRefuses) {
+  ScopedTempDir dir;
+  WriteFile("KORVADA.TXT", "text\r\n");
+  {
+    NamedLock first = LockNamedFile("korvada.txt");
+    EXPECT_EQ(first.error, dos::DosError::kNone);
+    const NamedLock second = LockNamedFile("KORVADA.TXT");
+    EXPECT_EQ(second.error, dos::DosError::kAccessDenied);
+    EXPECT_TRUE(second.held_elsewhere);
+    EXPECT_EQ(second.holder, getpid());
+  }
+  EXPECT_EQ(ReadFile("KORVADA.TXT"), "text\r\n");
+
+  MakeDirectory("SUB");
+  ASSERT_EQ(symlink("elsewhere", "LINK.TXT"), 0);
+  ASSERT_EQ(mkfifo("FIFO.TXT", 0666), 0);
+  const std::pair<const char*, dos::DosError> cases[] = {
+      {"LINK.TXT", dos::DosError::kAccessDenied},
+      {"FIFO.TXT", dos::DosError::kAccessDenied},
+      {"SUB", dos::DosError::kAccessDenied},
+      {"NONE/K.TXT", dos::DosError::kPathNotFound},
+      {"d:K.TXT", dos::DosError::kInvalidDrive},
+  };
+  for (const auto& [name, error] : cases) {
+    const NamedLock lock = LockNamedFile(name);
+    EXPECT_EQ(lock.error, error) << name;
+    EXPECT_FALSE(lock.held_elsewhere) << name;
+  }
+  EXPECT_FALSE(PathExists("elsewhere"));  // nothing created through it
 }
 
 }  // namespace
