@@ -6,8 +6,8 @@
 
 #include "database/deferred_writes.h"
 #include "dos/text_file.h"
-#include "work/progress.h"
 #include "host/worker_threads.h"
+#include "work/progress.h"
 
 namespace korvada {
 

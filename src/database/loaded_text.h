@@ -45,9 +45,9 @@ class LoadedText {
 
  private:
   std::optional<host::MappedFile> laid_out_;  // the file, with a layout
-  std::optional<dos::MappedLines> mapped_;   // the file of plain lines
-  std::string copied_;                       // any other file
-  std::string_view text_;                    // one of the three
+  std::optional<dos::MappedLines> mapped_;    // the file of plain lines
+  std::string copied_;                        // any other file
+  std::string_view text_;                     // one of the three
   ParagraphSpans spans_;
 };
 

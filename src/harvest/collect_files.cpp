@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "host/file_identity.h"
 #include "dos/text_file.h"
-#include "host/usable_cpus.h"
 #include "harvest/bulletin_lines.h"
 #include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
+#include "host/file_identity.h"
 #include "host/usable_cpus.h"
 #include "text/string_ops.h"
 #include "work/progress.h"

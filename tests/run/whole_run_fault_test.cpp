@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "host/fault_seam.h"
-#include "host/process_signals.h"
 #include "error_capture.h"
 #include "fault_support.h"
 #include "host/fault_seam.h"
@@ -223,14 +221,12 @@ TEST_P(WholeRunFaultTable,
   const CleanRun clean = CountCalls(mode);
   for (size_t n = 1; n <= clean.calls.size(); ++n) {
     for (const host::SignalMoment moment :
-         {host::SignalMoment::kBeforeCall,
-          host::SignalMoment::kAfterCall}) {
+         {host::SignalMoment::kBeforeCall, host::SignalMoment::kAfterCall}) {
       const int signal_number = kSignals[n % 4];
-      SCOPED_TRACE(std::string(mode.name) + ": signal " +
-                   std::to_string(signal_number) +
-                   (moment == host::SignalMoment::kBeforeCall ? " before"
-                                                                   : " after") +
-                   " call " + std::to_string(n));
+      SCOPED_TRACE(
+          std::string(mode.name) + ": signal " + std::to_string(signal_number) +
+          (moment == host::SignalMoment::kBeforeCall ? " before" : " after") +
+          " call " + std::to_string(n));
       ScopedTempDir dir;
       MakeTree();
       const pid_t child = fork();
@@ -240,8 +236,7 @@ TEST_P(WholeRunFaultTable,
         setrlimit(RLIMIT_CORE, &no_core);
         host::PrepareProcessSignals();
         ConsoleCapture console;
-        host::ArmSignal(n, signal_number, host::kEveryCountedCall,
-                             moment);
+        host::ArmSignal(n, signal_number, host::kEveryCountedCall, moment);
         _exit(RunMain(mode.arguments, kMemory));
       }
       int status = 0;
