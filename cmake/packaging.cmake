@@ -1,31 +1,99 @@
-# Install layout and the Debian package: `cmake --install BUILD --prefix DIR`
-# or, in the build folder, `cpack -G DEB`.
+# Install layout: `cmake --install BUILD [--prefix DIR]`. The Debian
+# packages are made from debian/ by dpkg-buildpackage, which installs
+# through these same rules.
+
+# debian/changelog and debian/copyright are the project's only changelog
+# and copyright; the version here and the licence in LICENSE must agree
+# with them.
+file(STRINGS debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^korvada \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "debian/changelog does not begin with an entry for "
+    "version ${PROJECT_VERSION}: ${changelog_head}")
+endif()
+# The release date of the man page is the top entry's.
+file(STRINGS debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT changelog_trailer MATCHES
+   "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "debian/changelog: no date in ${changelog_trailer}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+string(LENGTH "${day}" length)
+if(length EQUAL 1)
+  set(day "0${day}")
+endif()
+if(month LESS 10)
+  set(month "0${month}")
+endif()
+set(KORVADA_RELEASE_DATE "${year}-${month}-${day}")
+
+# LICENSE is the copyright line and the licence text of debian/copyright's
+# Expat paragraph, which Debian's format indents and writes blank lines of
+# as " .".
+file(READ debian/copyright copyright)
+file(READ LICENSE license)
+if(NOT copyright MATCHES "\nCopyright: ([^\n]*)\n")
+  message(FATAL_ERROR "debian/copyright has no Copyright line")
+endif()
+set(holders "${CMAKE_MATCH_1}")
+string(FIND "${license}" "Copyright (c) ${holders}\n\n" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "LICENSE does not begin with debian/copyright's "
+    "copyright line, as \"Copyright (c) ${holders}\"")
+endif()
+string(REGEX REPLACE "^Copyright [^\n]*\n\n" "" license_text "${license}")
+if(NOT copyright MATCHES "\n\nLicense: Expat\n(( [^\n]*\n)+)")
+  message(FATAL_ERROR "debian/copyright has no License: Expat paragraph")
+endif()
+string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" copyright_text
+       "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "(^|\n) " "\\1" copyright_text "${copyright_text}")
+if(NOT copyright_text STREQUAL license_text)
+  message(FATAL_ERROR "The licence in LICENSE and in debian/copyright "
+    "differ")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             debian/changelog debian/copyright LICENSE)
 
 configure_file(doc/korvada.1.in korvada.1 @ONLY)
 
-# The man page and the changelog go out compressed the way Debian wants
-# (gzip -9n: no name or time stamp, so the bytes do not depend on the build).
-file(STRINGS cmake/debian/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^korvada \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "cmake/debian/changelog does not begin with an entry "
-    "for version ${PROJECT_VERSION}: ${changelog_head}")
-endif()
-find_program(KORVADA_GZIP gzip REQUIRED)
-add_custom_command(OUTPUT korvada.1.gz
-  COMMAND ${KORVADA_GZIP} -9n -c korvada.1 > korvada.1.gz
-  DEPENDS ${PROJECT_BINARY_DIR}/korvada.1 VERBATIM)
-add_custom_command(OUTPUT changelog.gz
-  COMMAND ${KORVADA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
-          > changelog.gz
-  DEPENDS cmake/debian/changelog VERBATIM)
-add_custom_target(compressed_docs ALL
-  DEPENDS ${PROJECT_BINARY_DIR}/korvada.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
-
+# Installing needs no build step but the tool's: the man page is made when
+# configuring, and what goes out compressed is compressed when installing.
+install(CODE "
+  if(NOT EXISTS \"$<TARGET_FILE:korvada>\")
+    message(FATAL_ERROR \"$<TARGET_FILE:korvada> is not built; nothing was \"
+      \"installed. Build it first: cmake --build ${PROJECT_BINARY_DIR} \"
+      \"--target korvada\")
+  endif()")
 install(TARGETS korvada RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/korvada.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/formats.md cmake/debian/copyright
-              ${PROJECT_BINARY_DIR}/changelog.gz
+
+# Installs SOURCE compressed as DESTINATION/NAME the way Debian wants it
+# (gzip -9n: no name or time stamp, so the bytes do not depend on the build).
+find_program(KORVADA_GZIP gzip REQUIRED)
+function(korvada_install_gzipped source destination name)
+  install(CODE "
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\")
+    if(IS_ABSOLUTE \"${destination}\")
+      set(target \"\$ENV{DESTDIR}${destination}/${name}\")
+    endif()
+    message(STATUS \"Installing: \${target}\")
+    get_filename_component(directory \"\${target}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${directory}\")
+    execute_process(COMMAND \"${KORVADA_GZIP}\" -9n -c \"${source}\"
+                    OUTPUT_FILE \"\${target}\" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"gzip ${source}: \${status}\")
+    endif()
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")")
+endfunction()
+korvada_install_gzipped(${PROJECT_BINARY_DIR}/korvada.1
+                        ${CMAKE_INSTALL_MANDIR}/man1 korvada.1.gz)
+korvada_install_gzipped(${PROJECT_SOURCE_DIR}/debian/changelog
+                        ${CMAKE_INSTALL_DOCDIR} changelog.gz)
+install(FILES README.md doc/formats.md debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The example service and cron line name the binary where it is installed.
 # Written into the build folder for a look, and again when installing, for
@@ -47,56 +115,3 @@ install(FILES contrib/korvada.timer
 install(FILES contrib/korvada.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME korvada)
-
-set(KORVADA_PACKAGE_CONTACT "KORVADA maintainers <korvada@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME korvada)
-set(CPACK_PACKAGE_CONTACT "${KORVADA_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# CPack puts the summary first and indents these lines as Debian wants.
-set(CPACK_PACKAGE_DESCRIPTION "\
-KORVADA reads directories of amateur-radio DX bulletins (plain text files),
-finds every word shaped like a callsign and the words DXCC, DXAC and QSL,
-and writes one callsign reference database for a DX-cluster node: an INDEX
-record, then one record per keyword holding every paragraph that mentions
-it.
-
-It is a batch tool, meant to run by hand or from cron or a systemd timer;
-it does nothing while the database is newer than every bulletin.")
-set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(CMAKE_CROSSCOMPILING)
-  # The toolchain file names the Debian architecture; the Depends line comes
-  # from the target's libraries (cmake/cross-depends.cmake.in).
-  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    message(WARNING "The toolchain file sets no "
-      "CPACK_DEBIAN_PACKAGE_ARCHITECTURE: cpack -G DEB would label the "
-      "package with the build machine's architecture")
-  endif()
-  set(KORVADA_CROSS_LIBRARY_DIRS)
-  foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1)
-    execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
-      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(IS_ABSOLUTE "${path}")
-      get_filename_component(dir "${path}" DIRECTORY)
-      get_filename_component(dir "${dir}" REALPATH)
-      list(APPEND KORVADA_CROSS_LIBRARY_DIRS "${dir}")
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES KORVADA_CROSS_LIBRARY_DIRS)
-  string(REGEX MATCH "^[0-9]+" KORVADA_CROSS_GCC_MAJOR
-         "${CMAKE_CXX_COMPILER_VERSION}")
-  set(KORVADA_CROSS_BINARY "$<TARGET_FILE:korvada>")
-  configure_file(cmake/cross-depends.cmake.in cross-depends.cmake.gen @ONLY)
-  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cross-depends.cmake
-       INPUT ${PROJECT_BINARY_DIR}/cross-depends.cmake.gen)
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cross-depends.cmake)
-endif()
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-include(CPack)

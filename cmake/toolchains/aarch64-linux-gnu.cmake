@@ -10,6 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-# The Debian architecture of the package that cpack makes.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+# The target's loader and libraries are the multiarch ones of Debian's
+# arm64 packages (libc6:arm64, libstdc++6:arm64; scripts/install-deps --cross).
+# Not the cross compiler's copies in /usr/aarch64-linux-gnu: with those
+# installed too, that loader would take the multiarch libc from the shared
+# ld.so.cache, a build of its own, and crash.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

@@ -10,6 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
-# The Debian architecture of the package that cpack makes.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+# The target's loader and libraries are the multiarch ones of Debian's
+# armhf packages (libc6:armhf, libstdc++6:armhf; scripts/install-deps --cross).
+# Not the cross compiler's copies in /usr/arm-linux-gnueabihf: with those
+# installed too, that loader would take the multiarch libc from the shared
+# ld.so.cache, a build of its own, and crash.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
