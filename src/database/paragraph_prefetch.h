@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "host/worker_threads.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "host/file_identity.h"
 
 namespace korvada {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 #include "work/text_layout.h"
 #include "work/work_memory.h"

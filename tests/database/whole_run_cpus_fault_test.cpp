@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dos/arguments.h"
+#include "fault_support.h"
 #include "host/fault_seam.h"
 #include "host/host_calls.h"
-#include "fault_support.h"
 #include "run/run_driver.h"
 #include "test_support.h"
 #include "whole_run_fixture.h"

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "host/fault_seam.h"
-#include "host/process_signals.h"
 #include "error_capture.h"
 #include "fault_support.h"
 #include "host/fault_seam.h"
@@ -116,12 +114,17 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
       EMFILE,
       {0, 4},
       {"searching", "opening", "creating", "deleting"}}},
-    // A failed look at a file: a name's exact match or a stale unfinished
-    // file may pass over it; a search directory fails its search (100), a
-    // file to be created its create (101 for EIO), and the lock's look at
-    // what it opened refuses it (5).
+    // A failed look at a file: a name's exact match, a stale unfinished
+    // file, a look before an open or at a file closed may pass over it; a
+    // search directory fails its search (100), a file to be created its
+    // create (101 for EIO), the lock's look at what it opened and a text
+    // file's at what it opened refuse it (5), and a work file's size not
+    // confirmed is a read error (100).
     {HostCall::kStat,
-     {"stat", EIO, {0, 5, 100, 101}, {"searching", "creating"}}},
+     {"stat",
+      EIO,
+      {0, 5, 100, 101},
+      {"searching", "creating", "opening", "reading"}}},
     // Only where the output is a link: see the test of linked outputs.
     {HostCall::kLinkRead, {"read link", EIO, {101}, {"creating"}}},
     // A file system without locks: the work place cannot be taken.
@@ -223,14 +226,12 @@ TEST_P(WholeRunFaultTable,
   const CleanRun clean = CountCalls(mode);
   for (size_t n = 1; n <= clean.calls.size(); ++n) {
     for (const host::SignalMoment moment :
-         {host::SignalMoment::kBeforeCall,
-          host::SignalMoment::kAfterCall}) {
+         {host::SignalMoment::kBeforeCall, host::SignalMoment::kAfterCall}) {
       const int signal_number = kSignals[n % 4];
-      SCOPED_TRACE(std::string(mode.name) + ": signal " +
-                   std::to_string(signal_number) +
-                   (moment == host::SignalMoment::kBeforeCall ? " before"
-                                                                   : " after") +
-                   " call " + std::to_string(n));
+      SCOPED_TRACE(
+          std::string(mode.name) + ": signal " + std::to_string(signal_number) +
+          (moment == host::SignalMoment::kBeforeCall ? " before" : " after") +
+          " call " + std::to_string(n));
       ScopedTempDir dir;
       MakeTree();
       const pid_t child = fork();
@@ -240,8 +241,7 @@ TEST_P(WholeRunFaultTable,
         setrlimit(RLIMIT_CORE, &no_core);
         host::PrepareProcessSignals();
         ConsoleCapture console;
-        host::ArmSignal(n, signal_number, host::kEveryCountedCall,
-                             moment);
+        host::ArmSignal(n, signal_number, host::kEveryCountedCall, moment);
         _exit(RunMain(mode.arguments, kMemory));
       }
       int status = 0;
