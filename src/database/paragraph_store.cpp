@@ -92,11 +92,6 @@ void ParagraphStore::WriteReadParagraph(dos::DosTextWriter& output) {
 }
 
 void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
-                                    std::string_view file_name) {
-  WriteParagraph(output, MakeFooter(file_name));
-}
-
-void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
                                     const Footer& footer) {
   switch (source_) {
     case Source::kLoaded:

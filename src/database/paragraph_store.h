@@ -51,12 +51,9 @@ class ParagraphStore {
   // Makes paragraph n current; 0 means paragraph 1, a number beyond the
   // last paragraph means one with no lines.
   void SeekParagraph(std::uint32_t n) { current_ = n == 0 ? 1 : n; }
-  // Writes the current paragraph without its closing blank line, the footer
-  // naming `file_name` and "--". The output holds what it keeps of the
+  // Writes the current paragraph without its closing blank line, then
+  // `footer`, made once per file. The output holds what it keeps of the
   // store's text for as long as it needs it.
-  void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
-  // The same with the footer made beforehand, as a run makes it once per
-  // file.
   void WriteParagraph(dos::DosTextWriter& output, const Footer& footer);
   // Names, in order, the paragraphs that coming WriteParagraph calls will
   // write, so that slow mode can read them ahead on other threads (and
