@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "fuzz_check.h"
 #include "test_support.h"
 #include "text/short_string.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 #include "work/progress.h"
 
 namespace korvada {

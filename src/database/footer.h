@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 
 namespace korvada {
 

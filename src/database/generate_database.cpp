@@ -11,7 +11,8 @@
 #include "database/paragraph_store.h"
 #include "database/reference_lookahead.h"
 #include "database/sorted_line.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "text/string_ops.h"
 #include "work/progress.h"
 #include "work/work_files.h"
@@ -71,12 +72,12 @@ void GenerateDatabase(RunSettings& settings, const FileTable& file_table,
     store.UseSlowMode(store.LoadCharge());
     progress.WriteLine("Switching to slow processing mode");
   }
-  dos::DosTextWriter output(settings.OutputName,
-                            dos::DosTextWriter::Mode::kReplace);
   // A quiet run shows nothing between two writes, so a failed write found
   // one buffer late ends it just as it would have; with progress shown,
   // more of it would come before the report.
-  if (!progress.Shows()) output.WriteBehind();
+  dos::DosTextWriter output(settings.OutputName,
+                            dos::DosTextWriter::Mode::kReplace,
+                            {.write_behind = !progress.Shows(), .follow = {}});
   dos::DosTextReader sorted(sorted_name);
   // The record pass takes the lines where the INDEX record found them,
   // while they are those of the file opened here.

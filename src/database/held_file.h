@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "database/paragraph_starts.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 
 namespace korvada {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "database/paragraph_spans.h"
@@ -14,17 +15,22 @@ namespace korvada {
 class HeldLines {
  public:
   explicit HeldLines(dos::MappedLines lines);
-  // Lets the mapping go behind: the run is done with it.
-  void LetGo() { lines_.LetGo(); }
+  // Lets the mapping go behind once no writer holds it: the run is done
+  // with it.
+  void LetGo();
 
   const ParagraphSpans& spans() const { return spans_; }
   // Paragraph n's lines; REQUIRES: spans().Has(n).
   std::string_view Paragraph(std::uint32_t n) const {
-    return spans_.Lines(lines_.text(), n);
+    return spans_.Lines(lines_->text(), n);
   }
+  // Holds the lines in place for a writer that keeps their bytes.
+  const std::shared_ptr<const void>& keeper() const { return keeper_; }
 
  private:
-  dos::MappedLines lines_;
+  // Shared with the writers that keep its bytes.
+  std::shared_ptr<dos::MappedLines> lines_;
+  std::shared_ptr<const void> keeper_;  // lines_, as a writer takes it
   ParagraphSpans spans_;
 };
 

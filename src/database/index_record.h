@@ -7,7 +7,8 @@
 
 #include "database/format.h"
 #include "database/sorted_line.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"
 #include "work/progress.h"

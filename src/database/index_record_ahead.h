@@ -5,7 +5,8 @@
 #include <string>
 
 #include "database/deferred_writes.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "host/worker_threads.h"
 #include "work/progress.h"
 

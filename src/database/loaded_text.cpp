@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "database/shared_mapping.h"
 #include "text/string_ops.h"
 #include "work/memory_guard.h"
 
@@ -103,27 +104,31 @@ void LoadedText::Load(dos::DosTextReader& file, const TextLayout* layout,
   // The file the collection just wrote, unchanged since, needs no look for
   // its lines.
   if (layout != nullptr && layout->written == file.Version()) {
-    laid_out_ = file.MapWhole();
+    laid_out_ = Shared(file.MapWhole());
   }
   if (laid_out_) {
     LoadParagraphs(LaidOutParagraphs(*layout), memory, progress, spans_);
     text_ = laid_out_->text();
+    keeper_ = laid_out_;
     return;
   }
   // A file this run wrote holds plain lines: they are used where the
   // mapping puts them, which took half the time of reading them into a
   // copy.
-  mapped_ = file.MapPlainLines(kTextLineWidth);
+  mapped_ = Shared(file.MapPlainLines(kTextLineWidth));
   if (mapped_) {
     LoadParagraphs(MappedParagraphs(*mapped_), memory, progress, spans_);
     text_ = mapped_->text();
+    keeper_ = mapped_;
     return;
   }
   // Any other is read and copied, sized once from the file: grown by
   // doubling, the text held its old block and the new one at once.
-  copied_.reserve(static_cast<size_t>(text_bytes));
-  LoadParagraphs(CopiedParagraphs(file, copied_), memory, progress, spans_);
-  text_ = copied_;
+  copied_ = std::make_shared<std::string>();
+  copied_->reserve(static_cast<size_t>(text_bytes));
+  LoadParagraphs(CopiedParagraphs(file, *copied_), memory, progress, spans_);
+  text_ = *copied_;
+  keeper_ = copied_;
 }
 
 void LoadedText::Forget() {
@@ -132,15 +137,17 @@ void LoadedText::Forget() {
 }
 
 void LoadedText::DropText() {
+  keeper_.reset();
   mapped_.reset();
   laid_out_.reset();
-  std::string().swap(copied_);
+  copied_.reset();
   text_ = {};
 }
 
 void LoadedText::LetGo() {
-  if (mapped_) mapped_->LetGo();
-  if (laid_out_) laid_out_->LetGo();
+  keeper_.reset();  // one of the mappings below
+  LetGoIfUnshared(mapped_);
+  LetGoIfUnshared(laid_out_);
 }
 
 }  // namespace korvada

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "database/paragraph_spans.h"
 #include "dos/mapped_lines.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "work/progress.h"
 #include "work/text_layout.h"
 #include "work/work_memory.h"
@@ -30,13 +30,16 @@ class LoadedText {
   void Forget();
   // The text goes; where its paragraphs lie stays.
   void DropText();
-  // Lets its mappings go behind: the run is done with them.
+  // Lets its mappings go behind once no writer holds them: the run is
+  // done with them.
   void LetGo();
 
   // True when the text is the file itself, so that the spans are where
   // its paragraphs lie in the file.
   bool IsFile() const { return laid_out_ || mapped_; }
   std::string_view text() const { return text_; }
+  // Holds text() in place for a writer that keeps its bytes.
+  const std::shared_ptr<const void>& keeper() const { return keeper_; }
   const ParagraphSpans& spans() const { return spans_; }
   // Paragraph n's lines; REQUIRES: spans().Has(n).
   std::string_view Paragraph(std::uint32_t n) const {
@@ -44,10 +47,13 @@ class LoadedText {
   }
 
  private:
-  std::optional<host::MappedFile> laid_out_;  // the file, with a layout
-  std::optional<dos::MappedLines> mapped_;    // the file of plain lines
-  std::string copied_;                        // any other file
-  std::string_view text_;                     // one of the three
+  // Each is shared with the writers that keep its bytes: it outlives the
+  // store for as long as they copy from it.
+  std::shared_ptr<host::MappedFile> laid_out_;  // the file, with a layout
+  std::shared_ptr<dos::MappedLines> mapped_;    // the file of plain lines
+  std::shared_ptr<std::string> copied_;         // any other file
+  std::string_view text_;                       // one of the three
+  std::shared_ptr<const void> keeper_;          // the one of the three
   ParagraphSpans spans_;
 };
 

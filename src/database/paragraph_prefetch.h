@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "host/ordered_pool.h"
 #include "text/short_string.h"
 #include "text/string_ops.h"

@@ -8,7 +8,7 @@
 
 #include "database/paragraph_prefetch.h"
 #include "database/paragraph_starts.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 
 namespace korvada {
 

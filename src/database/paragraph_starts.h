@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/paragraph_spans.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 
 namespace korvada {
 

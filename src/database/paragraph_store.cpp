@@ -92,23 +92,17 @@ void ParagraphStore::WriteReadParagraph(dos::DosTextWriter& output) {
 }
 
 void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
-                                    std::string_view file_name) {
-  WriteParagraph(output, MakeFooter(file_name));
-}
-
-void ParagraphStore::WriteParagraph(dos::DosTextWriter& output,
                                     const Footer& footer) {
   switch (source_) {
     case Source::kLoaded:
-      // The loaded text stays in place until the store is destroyed, after
-      // the output is closed.
       if (loaded_.spans().Has(current_)) {
-        output.WriteKeptLines(loaded_.Paragraph(current_));
+        output.WriteKeptLines(loaded_.Paragraph(current_), loaded_.keeper());
       }
       break;
     case Source::kHeldLines:
       if (held_lines_->spans().Has(current_)) {
-        output.WriteKeptLines(held_lines_->Paragraph(current_));
+        output.WriteKeptLines(held_lines_->Paragraph(current_),
+                              held_lines_->keeper());
       }
       break;
     case Source::kHeldFile:

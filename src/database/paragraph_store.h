@@ -10,7 +10,8 @@
 #include "database/loaded_text.h"
 #include "database/paragraph_reads.h"
 #include "database/paragraph_starts.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "work/progress.h"
 #include "work/run_settings.h"
 #include "work/text_layout.h"
@@ -27,7 +28,8 @@ class ParagraphStore {
  public:
   ParagraphStore(const RunSettings& settings, WorkMemory& memory)
       : settings_(settings), progress_(settings.QuietMode), memory_(memory) {}
-  // Lets its mappings of the text go behind: the run is done with them.
+  // Lets its mappings of the text go behind, those no writer still holds:
+  // the run is done with them.
   ~ParagraphStore();
   ParagraphStore(const ParagraphStore&) = delete;
   ParagraphStore& operator=(const ParagraphStore&) = delete;
@@ -49,11 +51,9 @@ class ParagraphStore {
   // Makes paragraph n current; 0 means paragraph 1, a number beyond the
   // last paragraph means one with no lines.
   void SeekParagraph(std::uint32_t n) { current_ = n == 0 ? 1 : n; }
-  // Writes the current paragraph without its closing blank line, the footer
-  // naming `file_name` and "--".
-  void WriteParagraph(dos::DosTextWriter& output, std::string_view file_name);
-  // The same with the footer made beforehand, as a run makes it once per
-  // file.
+  // Writes the current paragraph without its closing blank line, then
+  // `footer`, made once per file. The output holds what it keeps of the
+  // store's text for as long as it needs it.
   void WriteParagraph(dos::DosTextWriter& output, const Footer& footer);
   // Names, in order, the paragraphs that coming WriteParagraph calls will
   // write, so that slow mode can read them ahead on other threads (and

@@ -8,7 +8,7 @@
 
 #include "database/paragraph_store.h"
 #include "database/sorted_line.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "text/short_string.h"
 
 namespace korvada {

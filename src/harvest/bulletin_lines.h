@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dos/line_stops.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "harvest/keyword_scan.h"
 #include "text/string_ops.h"
 

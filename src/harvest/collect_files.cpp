@@ -4,10 +4,12 @@
 #include <charconv>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "harvest/bulletin_lines.h"
 #include "harvest/harvest_ahead.h"
 #include "harvest/keyword.h"
@@ -286,24 +288,26 @@ void CollectFiles(const RunSettings& settings, FileTable& file_table,
   const Progress progress(settings.QuietMode);
   const std::string text_name = WorkFileName(settings, kTextFileName);
   const std::string keywords_name = WorkFileName(settings, kKeywordFileName);
-  dos::DosTextWriter text(text_name);
-  dos::DosTextWriter keywords(keywords_name);
-  // The sort shows a figure for each key it reads: only where it shows
-  // nothing may it take them from a follower. Followed before any write.
-  const bool follow = !progress.Shows() && keywords_follower != nullptr;
-  if (follow) {
-    keywords.FollowWrites([keywords_follower](std::string_view bytes) {
-      keywords_follower->Written(bytes);
-    });
-  }
   // As for the sorted keywords: with nothing shown meanwhile, a failed
   // write found a buffer or two late ends the run as it would have. Only
   // where CPUs are left beside the readers: on fewer, the writing threads
   // took turns with those they fed, and the run took longer.
-  if (!progress.Shows() && host::UsableCpus() > HarvestThreads() + 1) {
-    text.WriteBehind();
-    keywords.WriteBehind();
+  const bool behind =
+      !progress.Shows() && host::UsableCpus() > HarvestThreads() + 1;
+  dos::DosTextWriter text(text_name, dos::DosTextWriter::Mode::kTruncate,
+                          {.write_behind = behind, .follow = {}});
+  // The sort shows a figure for each key it reads: only where it shows
+  // nothing may it take them from a follower.
+  dos::TextWriterOptions keyword_options{.write_behind = behind, .follow = {}};
+  const bool follow = !progress.Shows() && keywords_follower != nullptr;
+  if (follow) {
+    keyword_options.follow = [keywords_follower](std::string_view bytes) {
+      keywords_follower->Written(bytes);
+    };
   }
+  dos::DosTextWriter keywords(keywords_name,
+                              dos::DosTextWriter::Mode::kTruncate,
+                              std::move(keyword_options));
   progress.WriteLine("Copying files not older than " +
                      std::to_string(settings.MaxAge) + " days");
   const dos::DosDate today = dos::TodaysDate();

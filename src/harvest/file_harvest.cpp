@@ -77,13 +77,6 @@ bool HarvestLineByLine(dos::DosTextReader& source, const HarvestRules& rules,
 
 }  // namespace
 
-FileHarvest HarvestFile(const dos::ListedFile& file,
-                        const HarvestRules& rules) {
-  FileHarvest harvest;
-  HarvestFileInto(file, rules, harvest);
-  return harvest;
-}
-
 void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
                      FileHarvest& harvest) {
   StartHarvest(harvest, rules);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "host/file_identity.h"
 
 namespace korvada {
@@ -58,8 +58,7 @@ struct HarvestRules {
   std::uint64_t largest = 0;
   std::vector<host::FileIdentity> passed_over{};
 };
-FileHarvest HarvestFile(const dos::ListedFile& file, const HarvestRules& rules);
-// The same into `harvest`, whose text and lists keep the room they have.
+// Into `harvest`, whose text and lists keep the room they have.
 void HarvestFileInto(const dos::ListedFile& file, const HarvestRules& rules,
                      FileHarvest& harvest);
 

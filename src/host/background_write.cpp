@@ -5,6 +5,7 @@
 
 #include "host/host_calls.h"
 #include "host/usable_cpus.h"
+#include "host/write_all.h"
 
 namespace korvada::host {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/write_all.h"
+#include "host/kept_bytes.h"
 
 namespace korvada::host {
 

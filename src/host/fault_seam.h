@@ -27,8 +27,9 @@ enum class HostCall : std::uint8_t {
   kLinkRead,
   kLock,
   kMap,
+  kChangeOwner,
 };
-constexpr int kHostCallKinds = 15;
+constexpr int kHostCallKinds = 16;
 
 // From now on, the `nth` (1-based) call whose kind is in `kinds` (a bit per
 // HostCall) fails with `error_number`; the calls before and after it pass.
@@ -105,10 +106,11 @@ constexpr std::uint32_t KindBit(HostCall call) {
   return std::uint32_t{1} << static_cast<int>(call);
 }
 // The calls whose failure may end a run: a thread that cannot start only
-// leaves its work to fewer threads, and a file that cannot be mapped is
-// read instead.
+// leaves its work to fewer threads, a file that cannot be mapped is read
+// instead, and an owner or mode not kept is a warning.
 constexpr std::uint32_t kEveryCountedCall =
     ((std::uint32_t{1} << kHostCallKinds) - 1) & ~KindBit(HostCall::kAccess) &
-    ~KindBit(HostCall::kStartThread) & ~KindBit(HostCall::kMap);
+    ~KindBit(HostCall::kStartThread) & ~KindBit(HostCall::kMap) &
+    ~KindBit(HostCall::kChangeOwner);
 
 }  // namespace korvada::host

@@ -32,6 +32,10 @@ struct FileFacts {
   bool IsRegular() const { return kind == FileKind::kRegular; }
   bool IsDirectory() const { return kind == FileKind::kDirectory; }
   bool IsLink() const { return kind == FileKind::kLink; }
+  // The file as it is now: another version has another size or time.
+  FileVersion Version() const {
+    return FileVersion{identity, size, modified_seconds, modified_nanoseconds};
+  }
 };
 
 // Permission bits of FileFacts::permissions.

@@ -336,10 +336,36 @@ int OpenAt(int dir_fd, const char* name, int flags) {
       name, dir_fd, flags);
 }
 
-std::ptrdiff_t Read(int fd, void* buffer, size_t size) {
-  return Seam(
-      HostCall::kRead, std::ptrdiff_t{-1},
-      [&] { return std::ptrdiff_t{read(fd, buffer, size)}; }, nullptr, fd);
+int OpenToRead(const char* path, bool follow_link) {
+  return Open(
+      path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW));
+}
+
+int OpenToReadAt(int dir_fd, const char* name, bool follow_link) {
+  return OpenAt(dir_fd, name,
+                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                    (follow_link ? 0 : O_NOFOLLOW));
+}
+
+int OpenWorkFile(const char* path) {
+  return Open(path,
+              O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW |
+                  O_NONBLOCK | O_NOCTTY,
+              0666);
+}
+
+int CreateNew(const char* path) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int OpenDirectory(const char* path) {
+  return Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 std::ptrdiff_t ReadAt(int fd, void* buffer, size_t size, std::int64_t offset) {
@@ -464,6 +490,31 @@ int StatAt(int dir_fd, const char* name, FileFacts& facts, bool follow_link) {
       StatAt(dir_fd, name, &info, follow_link ? 0 : AT_SYMLINK_NOFOLLOW);
   if (result == 0) facts = FactsOf(info);
   return result;
+}
+
+int ChangeOwner(int fd, UserId owner, GroupId group) {
+  return Seam(
+      HostCall::kChangeOwner, -1,
+      [&] {
+        return fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+      },
+      nullptr, fd);
+}
+
+int ChangeGroup(int fd, GroupId group) {
+  return Seam(
+      HostCall::kChangeOwner, -1,
+      [&] {
+        return fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+      },
+      nullptr, fd);
+}
+
+int ChangeMode(int fd, std::uint32_t permissions) {
+  return Seam(
+      HostCall::kChangeOwner, -1,
+      [&] { return fchmod(fd, static_cast<mode_t>(permissions)); }, nullptr,
+      fd);
 }
 
 int Access(const char* path, int mode) {

@@ -19,7 +19,24 @@ namespace korvada::host {
 int Open(const char* path, int flags, unsigned mode = 0);
 // openat: `name` in the directory open as `dir_fd`; an open kind.
 int OpenAt(int dir_fd, const char* name, int flags);
-std::ptrdiff_t Read(int fd, void* buffer, size_t size);
+// The opens of the text files, each an open kind. A file to read is
+// opened without waiting, so that a FIFO put at its name cannot hold the
+// run; ClearNonBlocking then makes its reads wait again. A link at the
+// name itself is followed only when `follow_link`.
+int OpenToRead(const char* path, bool follow_link);
+// The same for `name` in the directory open as `dir_fd`, never making a
+// terminal the run's own.
+int OpenToReadAt(int dir_fd, const char* name, bool follow_link);
+// A work file, emptied and then only appended to: a link at the name is
+// not followed, and neither a FIFO nor a device is waited on or made the
+// run's terminal.
+int OpenWorkFile(const char* path);
+// A file that must not exist yet, for writing.
+int CreateNew(const char* path);
+// A directory, for its sync.
+int OpenDirectory(const char* path);
+// Makes reads and writes on `fd` wait again, after an open that must not.
+int ClearNonBlocking(int fd);
 // pread: reads at `offset` without moving the file position; a read kind.
 std::ptrdiff_t ReadAt(int fd, void* buffer, size_t size, std::int64_t offset);
 std::ptrdiff_t Write(int fd, const void* buffer, size_t size);
@@ -64,6 +81,12 @@ std::ptrdiff_t ReadLink(const char* path, char* buffer, size_t size);
 // links (PretendLinkOwner).
 int StatAt(int dir_fd, const char* name, FileFacts& facts, bool follow_link);
 int StatAt(int dir_fd, const char* name, struct stat* info, int flags);
+// fchown of both ids, fchown of the group alone, and fchmod of the
+// permission bits (set-id and sticky ones too): 0, or -1 with errno set.
+// Change-owner kinds.
+int ChangeOwner(int fd, UserId owner, GroupId group);
+int ChangeGroup(int fd, GroupId group);
+int ChangeMode(int fd, std::uint32_t permissions);
 
 // The modes of Access and AccessAt, combined with |.
 constexpr int kMayWrite = 2;   // W_OK

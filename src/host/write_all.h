@@ -1,24 +1,11 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace korvada::host {
 
 // Writes every byte of `bytes` to `fd`, retrying after signals and short
 // writes. False when the host refuses more (errno tells why).
 bool WriteAll(int fd, std::string_view bytes);
-
-// Bytes a writer's caller keeps in place, to go before byte `at` of the
-// writer's own buffer.
-struct KeptBytes {
-  size_t at;
-  std::string_view bytes;
-};
-
-// `buffer` with each of `kept` (in order of `at`) put in its place.
-void Assemble(std::string_view buffer, const std::vector<KeptBytes>& kept,
-              std::string& out);
 
 }  // namespace korvada::host

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "host/host_calls.h"
 #include "host/ordered_pool.h"
 #include "host/usable_cpus.h"
@@ -390,10 +391,11 @@ void SortKeywords(const RunSettings& settings, WorkMemory& memory,
   const std::string references_name = WorkFileName(settings, kKeywordFileName);
   const WorkMemory::Reading reading(memory, references_name);
   dos::DosTextReader references(references_name);
-  dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName));
   // As for the database: with nothing shown meanwhile, a failed write found
   // one buffer late ends the run as it would have.
-  if (!progress.Shows()) sorted.WriteBehind();
+  dos::DosTextWriter sorted(WorkFileName(settings, kSortedFileName),
+                            dos::DosTextWriter::Mode::kTruncate,
+                            {.write_behind = !progress.Shows(), .follow = {}});
 
   // The keys of the file the collection wrote were found as it wrote them:
   // where no charge of theirs can stop the run, they are charged at once,

@@ -22,7 +22,6 @@ class ShortString {
   ShortString& operator=(std::string_view value);
 
   void Assign(std::string_view value);
-  void Clear() { value_.clear(); }
 
   int capacity() const { return capacity_; }
   int length() const { return static_cast<int>(value_.size()); }

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "dos/create_check.h"
+#include "dos/delete_file.h"
 #include "dos/dir_search.h"
 #include "dos/errno_map.h"
 #include "dos/same_file.h"
-#include "dos/text_file.h"
 #include "dos/warning.h"
 #include "work/progress.h"
 

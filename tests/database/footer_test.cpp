@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 
 namespace korvada {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "test_support.h"
 
 namespace korvada {

@@ -36,7 +36,7 @@ TEST(ParagraphStoreFault, AReadFailedAheadEndsTheRunAtItsParagraph) {
     host::FailAlways(EIO, KindBit(HostCall::kRead));
     try {
       store.SeekParagraph(1);
-      store.WriteParagraph(output, "F");
+      store.WriteParagraph(output, MakeFooter("F"));
     } catch (const dos::RunTimeError& failure) {
       error = failure.code();
     }

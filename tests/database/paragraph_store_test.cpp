@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 #include "work/text_layout.h"
 #include "work/work_memory.h"
@@ -68,7 +69,7 @@ std::string Walk(const std::string& text, Mode mode,
     dos::DosTextWriter output("OUT");
     for (const std::uint32_t n : seeks) {
       store.SeekParagraph(n);
-      store.WriteParagraph(output, "F");
+      store.WriteParagraph(output, MakeFooter("F"));
     }
     output.Close();
   }
@@ -220,7 +221,7 @@ TEST(ParagraphStore, LoadsPlainLinesAndOthersAlike) {
       dos::DosTextWriter output("OUT");
       for (const std::uint32_t n : {1, 2, 3, 4}) {
         store.SeekParagraph(n);
-        store.WriteParagraph(output, "F");
+        store.WriteParagraph(output, MakeFooter("F"));
       }
       output.Close();
       store.Close();
@@ -279,7 +280,7 @@ TEST(ParagraphStore, LoadsOnlyWhenMoreThan4096BytesStayFree) {
     // Either way the store still serves the text.
     dos::DosTextWriter output("OUT");
     store.SeekParagraph(3);
-    store.WriteParagraph(output, "F");
+    store.WriteParagraph(output, MakeFooter("F"));
     output.Close();
     store.Close();
     EXPECT_EQ(ReadFile("OUT"),
@@ -312,7 +313,7 @@ Loaded LoadAndWrite(const TextLayout* layout) {
     dos::DosTextWriter output("OUT");
     for (const std::uint32_t n : {1, 2, 3, 4, 5}) {
       store.SeekParagraph(n);
-      store.WriteParagraph(output, "F");
+      store.WriteParagraph(output, MakeFooter("F"));
     }
     output.Close();
   }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "dos/dos_error.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 
 namespace korvada::dos {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "harvest/collect_files.h"
 #include "host/fault_seam.h"
 #include "test_support.h"

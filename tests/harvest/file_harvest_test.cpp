@@ -61,7 +61,7 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLineIntoAnyHarvest) {
     WriteFile("MISSING.TXT", "T\r\n");
     const dos::ListedFile missing = ListedFileNamed("MISSING.TXT");
     ASSERT_EQ(unlink("MISSING.TXT"), 0);
-    reused = HarvestFile(missing, {5, true, 1 << 20});
+    HarvestFileInto(missing, {5, true, 1 << 20}, reused);
   }
   ASSERT_TRUE(reused.error);
   ASSERT_FALSE(reused.opened);
@@ -70,8 +70,10 @@ TEST(HarvestFile, ReadsAPlainFileWholeAsItReadsItLineByLineIntoAnyHarvest) {
       ScopedTempDir dir;
       WriteFile("B.TXT", bulletin);
       const dos::ListedFile file = ListedFileNamed("B.TXT");
-      const FileHarvest whole = HarvestFile(file, {limit, true, 1 << 20});
-      const FileHarvest by_line = HarvestFile(file, {limit, false, 0});
+      FileHarvest whole;
+      HarvestFileInto(file, {limit, true, 1 << 20}, whole);
+      FileHarvest by_line;
+      HarvestFileInto(file, {limit, false, 0}, by_line);
       EXPECT_EQ(Describe(whole), Describe(by_line))
           << ::testing::PrintToString(bulletin) << " limit " << limit;
       HarvestFileInto(file, {limit, true, 1 << 20}, reused);

@@ -43,7 +43,8 @@ TEST(HarvestAhead, GivesEachFileItsOwnHarvestInOrder) {
     HarvestAhead ahead(files, rules, threads);
     for (size_t i = 0; i < names.size(); ++i) {
       FileHarvest taken = ahead.Take(i);
-      const FileHarvest alone = HarvestFile(files[i], rules);
+      FileHarvest alone;
+      HarvestFileInto(files[i], rules, alone);
       EXPECT_EQ(taken.text, alone.text) << names[i] << ", " << threads;
       EXPECT_EQ(taken.lines.size(), alone.lines.size()) << names[i];
       EXPECT_EQ(taken.keywords.size(), alone.keywords.size()) << names[i];

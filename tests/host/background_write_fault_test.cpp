@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 #include "fault_support.h"
 #include "test_support.h"
 
@@ -29,29 +30,31 @@ TEST(WriteBehind, WritesTheSameBytes) {
     // Kept lines go among the writer's own bytes on other threads, several
     // buffers at a time; some are longer than a buffer and are split. A
     // follower is handed the same bytes in the same order.
-    std::vector<std::string> kept;
+    std::vector<std::shared_ptr<const std::string>> kept;
     for (int i = 0; i < 2000; ++i) {
       std::string lines;
       for (int n = 0; n < i % 7 * (i % 100 == 0 ? 400 : 1); ++n) {
         lines += "kept " + std::to_string(i) + " " + std::to_string(n) + "\r\n";
       }
-      kept.push_back(lines);
+      kept.push_back(std::make_shared<const std::string>(lines));
     }
     for (const bool behind : {false, true}) {
       ScopedTempDir dir;
       std::string expected;
       std::string followed;
       {
-        DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
-        writer.FollowWrites([&](std::string_view bytes) { followed += bytes; });
-        if (behind) writer.WriteBehind();
+        DosTextWriter writer(
+            "OUT.FUL", DosTextWriter::Mode::kReplace,
+            {.write_behind = behind,
+             .follow = [&](std::string_view bytes) { followed += bytes; }});
         for (int i = 0; i < 50000; ++i) {
           const std::string line = "line " + std::to_string(i);
           writer.WriteLine(line);
           writer.WriteLines(line + "\r\n" + line + "\r\n");
-          const std::string& lines = kept[static_cast<size_t>(i) % kept.size()];
-          writer.WriteKeptLines(lines);
-          expected += line + "\r\n" + line + "\r\n" + line + "\r\n" + lines;
+          const std::shared_ptr<const std::string>& lines =
+              kept[static_cast<size_t>(i) % kept.size()];
+          writer.WriteKeptLines(*lines, lines);
+          expected += line + "\r\n" + line + "\r\n" + line + "\r\n" + *lines;
         }
         writer.Close();
       }
@@ -73,8 +76,8 @@ TEST(WriteBehind, ALoneBufferHandedOverIsWrittenAtCloseAndAtTheEnd) {
       ScopedTempDir dir;
       std::string expected;
       {
-        DosTextWriter writer("KORVADA.TXT");
-        writer.WriteBehind();
+        DosTextWriter writer("KORVADA.TXT", DosTextWriter::Mode::kTruncate,
+                             {.write_behind = true, .follow = {}});
         for (int i = 0; expected.size() < 100 * 1024; ++i) {
           const std::string line = "line " + std::to_string(i);
           writer.WriteLine(line);
@@ -100,8 +103,8 @@ TEST(WriteBehind, AFailedWriteEndsTheRunAtALaterBufferOrClose) {
       WriteFile("OUT.FUL", "old\r\n");
       int error = 0;
       {
-        DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace);
-        writer.WriteBehind();
+        DosTextWriter writer("OUT.FUL", DosTextWriter::Mode::kReplace,
+                             {.write_behind = true, .follow = {}});
         host::FailAlways(ENOSPC, KindBit(HostCall::kWrite));
         try {
           for (int i = 0; i < writes; ++i) {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "host/fault_seam.h"
 #include "test_support.h"
 

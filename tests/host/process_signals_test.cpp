@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 
 namespace korvada::host {

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "dos/text_file.h"
+#include "dos/delete_file.h"
+#include "dos/text_reader.h"
+#include "dos/text_writer.h"
 #include "test_support.h"
 
 namespace korvada::host {

@@ -12,7 +12,7 @@
 
 #include "dos/dir_search.h"
 #include "dos/dos_error.h"
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "fault_support.h"
 #include "host/fault_seam.h"
 #include "host/file_identity.h"

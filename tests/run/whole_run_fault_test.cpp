@@ -114,12 +114,17 @@ const std::map<HostCall, KindOutcome> kOutcomes = {
       EMFILE,
       {0, 4},
       {"searching", "opening", "creating", "deleting"}}},
-    // A failed look at a file: a name's exact match or a stale unfinished
-    // file may pass over it; a search directory fails its search (100), a
-    // file to be created its create (101 for EIO), and the lock's look at
-    // what it opened refuses it (5).
+    // A failed look at a file: a name's exact match, a stale unfinished
+    // file, a look before an open or at a file closed may pass over it; a
+    // search directory fails its search (100), a file to be created its
+    // create (101 for EIO), the lock's look at what it opened and a text
+    // file's at what it opened refuse it (5), and a work file's size not
+    // confirmed is a read error (100).
     {HostCall::kStat,
-     {"stat", EIO, {0, 5, 100, 101}, {"searching", "creating"}}},
+     {"stat",
+      EIO,
+      {0, 5, 100, 101},
+      {"searching", "creating", "opening", "reading"}}},
     // Only where the output is a link: see the test of linked outputs.
     {HostCall::kLinkRead, {"read link", EIO, {101}, {"creating"}}},
     // A file system without locks: the work place cannot be taken.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
 #include "sort/sort_keywords.h"
 #include "test_support.h"
 #include "work/run_settings.h"
@@ -116,8 +116,10 @@ TEST(FollowedKeys, StandOnlyForTheFileClosedOnceAndAsFarAsTheyFit) {
 void WriteFollowed(const std::vector<std::string>& lines,
                    FollowedKeys& followed, size_t handed = std::string::npos) {
   std::string seen;
-  dos::DosTextWriter keywords("KEYWORDS.TXT");
-  keywords.FollowWrites([&](std::string_view bytes) { seen += bytes; });
+  dos::DosTextWriter keywords(
+      "KEYWORDS.TXT", dos::DosTextWriter::Mode::kTruncate,
+      {.write_behind = false,
+       .follow = [&](std::string_view bytes) { seen += bytes; }});
   for (const std::string& line : lines) keywords.WriteLine(line);
   keywords.Close();
   followed.Written(std::string_view(seen).substr(0, handed));

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/text_file.h"
+#include "dos/text_reader.h"
 #include "sort/followed_keys.h"
 #include "test_support.h"
 #include "text/short_string.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -7,7 +8,8 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/text_file.h"
+#include "dos/text_writer.h"
+#include "error_capture.h"
 #include "fault_support.h"
 #include "test_support.h"
 
@@ -18,6 +20,7 @@ using host::HostCall;
 using host::KindBit;
 using korvada::testing::DirectoryEntries;
 using korvada::testing::DisarmAtEnd;
+using korvada::testing::ErrorCapture;
 using korvada::testing::ReadFile;
 using korvada::testing::ScopedTempDir;
 using korvada::testing::WriteFile;
@@ -50,9 +53,9 @@ TEST(DosTextWriter, ReplaceSyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
   writer.Close();
   EXPECT_EQ(host::CallLog(),
             (std::vector<HostCall>{HostCall::kWrite, HostCall::kSync,
-                                   HostCall::kClose, HostCall::kRename,
-                                   HostCall::kOpen, HostCall::kSync,
-                                   HostCall::kClose}));
+                                   HostCall::kStat, HostCall::kClose,
+                                   HostCall::kRename, HostCall::kOpen,
+                                   HostCall::kSync, HostCall::kClose}));
   EXPECT_EQ(ReadFile("OUT.FUL"), kNew);
 
   // A work file is not synced.
@@ -95,6 +98,28 @@ TEST(DosTextWriter, ReplaceFailingInCloseKeepsTheOldFileUntilTheRename) {
     EXPECT_EQ(ReadFile("OUT.FUL"), c.left);
     EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"OUT.FUL"});
   }
+}
+
+TEST(DosTextWriter, ReplaceWarnsOfWhatItCouldNotKeepAndWritesAllTheSame) {
+  // The old file is another user's; the host refuses every change of the
+  // new file's owner, group and mode.
+  ScopedTempDir dir;
+  const DisarmAtEnd disarm;
+  WriteFile("OUT.FUL", kOld);
+  ASSERT_EQ(chmod("OUT.FUL", 0640), 0);
+  if (chown("OUT.FUL", 65534, 65534) != 0) {
+    GTEST_SKIP() << "only root may give a file away";
+  }
+  host::FailAlways(EPERM, KindBit(HostCall::kChangeOwner));
+  ErrorCapture captured;
+  EXPECT_EQ(ReplaceOutFul(), 0);
+  EXPECT_EQ(captured.Text(),
+            "korvada: warning: could not keep the mode, owner and group of "
+            "OUT.FUL\n");
+  EXPECT_EQ(ReadFile("OUT.FUL"), kNew);
+  struct stat info;
+  ASSERT_EQ(stat("OUT.FUL", &info), 0);
+  EXPECT_EQ(info.st_uid, geteuid());
 }
 
 TEST(DosTextWriter, ReplaceRefusesAFileItMayNotWrite) {
