@@ -221,4 +221,14 @@ int RunBinary(const std::string& arguments, std::string* output,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunBinaryWithErrors(const std::string& arguments, std::string* error,
+                        std::string* output) {
+  std::string ignored;
+  const int status =
+      RunBinary(arguments + " 2>err.txt", output ? output : &ignored);
+  *error = ReadFile("err.txt");
+  unlink("err.txt");
+  return status;
+}
+
 }  // namespace korvada::testing

@@ -26,23 +26,12 @@ using testing::MakeDirectory;
 using testing::PathExists;
 using testing::ReadFile;
 using testing::RunBinary;
+using testing::RunBinaryWithErrors;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
 const std::string kRun = "-q -o -d65535 ARRLDXB OPDX ";
-
-// Runs the binary with standard error in err.txt beside the tree; returns
-// the status and leaves standard error in `error`, err.txt removed.
-int RunKorvada(const std::string& arguments, std::string* error,
-               std::string* output = nullptr) {
-  std::string ignored;
-  const int status =
-      RunBinary(arguments + " 2>err.txt", output ? output : &ignored);
-  *error = ReadFile("err.txt");
-  unlink("err.txt");
-  return status;
-}
 
 // Another run holding the work-file place: a child that locks KORVADA.TXT
 // the way the tool does and waits to be killed.
@@ -87,7 +76,7 @@ TEST(KorvadaBinary, ARunWaitsForNoOtherButRefusesItsWorkPlace) {
 
   std::string error;
   std::string output;
-  EXPECT_EQ(RunKorvada(kRun + "KORVADA.FUL", &error, &output), 5);
+  EXPECT_EQ(RunBinaryWithErrors(kRun + "KORVADA.FUL", &error, &output), 5);
   EXPECT_EQ(error, "korvada: KORVADA.TXT is in use by another run (process " +
                        std::to_string(holder.pid()) +
                        ")\n"
@@ -102,14 +91,16 @@ TEST(KorvadaBinary, ARunWaitsForNoOtherButRefusesItsWorkPlace) {
       (std::set<std::string>{"ARRLDXB", "opdx", "KORVADA.FUL", "KORVADA.TXT"}));
 
   // A current output needs no work files, and another work place is free.
-  EXPECT_EQ(RunKorvada("-q -d65535 ARRLDXB OPDX KORVADA.FUL", &error), 0);
+  EXPECT_EQ(RunBinaryWithErrors("-q -d65535 ARRLDXB OPDX KORVADA.FUL", &error),
+            0);
   MakeDirectory("w");
-  EXPECT_EQ(RunKorvada("-vw/ " + kRun + "OTHER.FUL", &error), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors("-vw/ " + kRun + "OTHER.FUL", &error), 0)
+      << error;
   EXPECT_EQ(ReadFile("OTHER.FUL"), ExpectedDatabase());
 
   // The lock dies with its holder.
   holder.Kill();
-  EXPECT_EQ(RunKorvada(kRun + "KORVADA.FUL", &error), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors(kRun + "KORVADA.FUL", &error), 0) << error;
   EXPECT_EQ(error, "");
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
   EXPECT_FALSE(PathExists("KORVADA.TXT"));
@@ -121,9 +112,9 @@ TEST(KorvadaBinary, NoSearchDirectoryAtAllIsAnError) {
   for (const std::string options : {"-q", "-q -o", ""}) {
     std::string error;
     std::string output;
-    EXPECT_EQ(
-        RunKorvada(options + " nodir 'gone\\sub' KORVADA.FUL", &error, &output),
-        3)
+    EXPECT_EQ(RunBinaryWithErrors(options + " nodir 'gone\\sub' KORVADA.FUL",
+                                  &error, &output),
+              3)
         << options;
     EXPECT_EQ(error,
               "korvada: warning: search directory NODIR\\ not found\n"
@@ -138,7 +129,7 @@ TEST(KorvadaBinary, NoSearchDirectoryAtAllIsAnError) {
   // One directory that exists, even empty, is a run.
   MakeDirectory("empty");
   std::string error;
-  EXPECT_EQ(RunKorvada("-q -o nodir empty KORVADA.FUL", &error), 0);
+  EXPECT_EQ(RunBinaryWithErrors("-q -o nodir empty KORVADA.FUL", &error), 0);
   EXPECT_EQ(ReadFile("KORVADA.FUL"), "INDEX\r\n\r\n&&\r\n");
 }
 
@@ -147,7 +138,8 @@ TEST(KorvadaBinary, TheRunsOwnFilesAreNeverBulletins) {
   WriteFile("A.TXT", "Title\r\nQ1AB is on the air\r\n");
   std::string error;
   std::string output;
-  EXPECT_EQ(RunKorvada("-o -d65535 . OUT.FUL", &error, &output), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors("-o -d65535 . OUT.FUL", &error, &output), 0)
+      << error;
   EXPECT_NE(output.find(".\\A.TXT: "), std::string::npos) << output;
   EXPECT_EQ(output.find("KORVADA.TXT:"), std::string::npos) << output;
   EXPECT_EQ(output.find("KEYWORDS.TXT:"), std::string::npos) << output;
@@ -155,11 +147,12 @@ TEST(KorvadaBinary, TheRunsOwnFilesAreNeverBulletins) {
   // Kept beside the bulletins, also under a link, it is not read back.
   ASSERT_EQ(symlink("OUT.FUL", "LINK.FUL"), 0);
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(RunKorvada("-q -o -d65535 . OUT.FUL", &error), 0) << error;
+    EXPECT_EQ(RunBinaryWithErrors("-q -o -d65535 . OUT.FUL", &error), 0)
+        << error;
     EXPECT_EQ(ReadFile("OUT.FUL"), first) << run;
   }
   // Nor does a newer copy of itself make it out of date.
-  EXPECT_EQ(RunKorvada("-d65535 . out.ful", &error, &output), 0);
+  EXPECT_EQ(RunBinaryWithErrors("-d65535 . out.ful", &error, &output), 0);
   EXPECT_NE(output.find("younger than all other specified files"),
             std::string::npos)
       << output;
@@ -179,7 +172,7 @@ TEST(KorvadaBinary, ALinkedOutputStaysALinkToTheNewDatabase) {
   ASSERT_EQ(symlink("../nowhere/new.ful", "real/dangling.ful"), 0);
   MakeDirectory("nowhere");
   std::string error;
-  EXPECT_EQ(RunKorvada(kRun + "KORVADA.FUL", &error), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors(kRun + "KORVADA.FUL", &error), 0) << error;
   EXPECT_EQ(error, "");
   struct stat info;
   ASSERT_EQ(lstat("KORVADA.FUL", &info), 0);
@@ -194,7 +187,8 @@ TEST(KorvadaBinary, ALinkedOutputStaysALinkToTheNewDatabase) {
   EXPECT_EQ(DirectoryEntries("real"),
             (std::set<std::string>{"db.ful", "dangling.ful"}));
   // A link that leads nowhere gets its file.
-  EXPECT_EQ(RunKorvada(kRun + "real/dangling.ful", &error), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors(kRun + "real/dangling.ful", &error), 0)
+      << error;
   EXPECT_EQ(ReadFile("nowhere/new.ful"), ExpectedDatabase());
   ASSERT_EQ(lstat("real/dangling.ful", &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -248,7 +242,7 @@ TEST(KorvadaBinary, NeverWritesThroughALinkAtAWorkFile) {
     for (const std::string work : {"KORVADA.TXT", "KEYWORDS.TXT"}) {
       ASSERT_EQ(symlink(target.c_str(), work.c_str()), 0);
       std::string error;
-      EXPECT_EQ(RunKorvada(kRun + "KORVADA.FUL", &error), 5)
+      EXPECT_EQ(RunBinaryWithErrors(kRun + "KORVADA.FUL", &error), 5)
           << work << " " << target;
       EXPECT_EQ(error, "korvada: error 5 (File access denied) while creating " +
                            work + "\n")
@@ -281,7 +275,7 @@ TEST(KorvadaBinary, EveryErrorIsOneLineOnStandardError) {
   for (const auto& [arguments, line] : cases) {
     std::string error;
     std::string output;
-    const int status = RunKorvada(arguments, &error, &output);
+    const int status = RunBinaryWithErrors(arguments, &error, &output);
     EXPECT_EQ(error, "korvada: " + line + "\n") << arguments;
     // Standard output keeps its report.
     EXPECT_NE(output.find("Reported by the KORVADA run-time error handler."),
@@ -297,7 +291,7 @@ TEST(KorvadaBinary, ANameWithAControlCharacterIsNoBulletin) {
   WriteFile("ARRLDXB/FORGED\r\n&&\r\nQ7XX.TXT", "T\r\nQ7XX here\r\n");
   WriteFile("ARRLDXB/TAB\tNAME.TXT", "T\r\nQ8XX here\r\n");
   std::string error;
-  EXPECT_EQ(RunKorvada(kRun + "KORVADA.FUL", &error), 0) << error;
+  EXPECT_EQ(RunBinaryWithErrors(kRun + "KORVADA.FUL", &error), 0) << error;
   EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase());
 }
 
@@ -353,7 +347,8 @@ TEST(KorvadaBinary, ALongOutputNameIsKeptWhole) {
   ASSERT_GT(output.size(), 80u);
   std::string error;
   std::string console;
-  EXPECT_EQ(RunKorvada("-o -d65535 ARRLDXB OPDX " + output, &error, &console),
+  EXPECT_EQ(RunBinaryWithErrors("-o -d65535 ARRLDXB OPDX " + output, &error,
+                                &console),
             0)
       << error;
   EXPECT_EQ(ReadFile(output), ExpectedDatabase());

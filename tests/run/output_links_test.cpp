@@ -19,22 +19,13 @@ using testing::MakeBulletins;
 using testing::MakeDirectory;
 using testing::PathExists;
 using testing::ReadFile;
-using testing::RunBinary;
+using testing::RunBinaryWithErrors;
 using testing::ScopedTempDir;
 using testing::WriteFile;
 
 const std::string kOldDatabase = "old database\r\n";
 const std::string kRun = "-q -o -d65535 ARRLDXB OPDX ";
 constexpr uid_t kOtherUser = 65534;
-
-// Runs the binary; returns the status and leaves standard error in `error`.
-int RunKorvada(const std::string& arguments, std::string* error) {
-  std::string ignored;
-  const int status = RunBinary(arguments + " 2>err.txt", &ignored);
-  *error = ReadFile("err.txt");
-  unlink("err.txt");
-  return status;
-}
 
 std::string LinkText(const std::string& path) {
   char text[256];
@@ -83,7 +74,7 @@ TEST(KorvadaBinary, ALinkPlantedInASharedDirectoryIsFollowedOnlyForItsOwners) {
     }
 
     std::string error;
-    const int status = RunKorvada(kRun + output, &error);
+    const int status = RunBinaryWithErrors(kRun + output, &error);
     if (c.followed) {
       EXPECT_EQ(status, 0) << c.what << ": " << error;
       EXPECT_EQ(error, "") << c.what;
@@ -130,7 +121,8 @@ TEST(KorvadaBinary, AnOutputLinkThatReachesAWorkFileIsRefused) {
           const std::string options = prefix.empty() ? "" : "-v" + prefix + " ";
 
           std::string error;
-          EXPECT_EQ(RunKorvada(options + kRun + "OUT.FUL", &error), 5) << what;
+          EXPECT_EQ(RunBinaryWithErrors(options + kRun + "OUT.FUL", &error), 5)
+              << what;
           EXPECT_EQ(error, Refusal("OUT.FUL")) << what;
           // Refused before any file, the lock's included, was made.
           std::set<std::string> here = {"ARRLDXB", "opdx", "w", "OUT.FUL"};
@@ -160,7 +152,7 @@ TEST(KorvadaBinary, AnOutputLinkThatNamesADirectoryIsRefused) {
   for (const std::string text : {"S/db/", "S/", "S/file/"}) {
     ASSERT_EQ(symlink(text.c_str(), "OUT.FUL"), 0);
     std::string error;
-    EXPECT_EQ(RunKorvada(kRun + "OUT.FUL", &error), 5) << text;
+    EXPECT_EQ(RunBinaryWithErrors(kRun + "OUT.FUL", &error), 5) << text;
     EXPECT_EQ(error, Refusal("OUT.FUL", "Is a directory")) << text;
     EXPECT_EQ(DirectoryEntries("S"), std::set<std::string>{"file"}) << text;
     EXPECT_EQ(ReadFile("S/file"), kOldDatabase) << text;

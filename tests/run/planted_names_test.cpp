@@ -19,7 +19,7 @@ using testing::LocalTime;
 using testing::MakeBulletins;
 using testing::MakeDirectory;
 using testing::ReadFile;
-using testing::RunBinary;
+using testing::RunBinaryWithErrors;
 using testing::ScopedTempDir;
 using testing::SetModificationTime;
 using testing::WriteFile;
@@ -29,16 +29,6 @@ const std::string kOldDatabase = "old database\r\nQ7OLD was here.\r\n";
 // What no bulletin directory holds: readable by root alone.
 const std::string kSecret = "secret title\r\nQ8SECRET is hidden here.\r\n";
 const std::string kRun = "-d65535 ARRLDXB OPDX KORVADA.FUL";
-
-// Runs the binary; returns the status, standard output in `output` and
-// standard error in `error`.
-int RunKorvada(const std::string& arguments, std::string* output,
-               std::string* error) {
-  const int status = RunBinary(arguments + " 2>err.txt", output);
-  *error = ReadFile("err.txt");
-  unlink("err.txt");
-  return status;
-}
 
 void MakeTree() {
   MakeBulletins();
@@ -74,7 +64,7 @@ TEST(PlantedNames, ANameHoldingABackslashIsNeverABulletin) {
     SetModificationTime(name, LocalTime(2024, 3, 13));
     std::string output;
     std::string error;
-    EXPECT_EQ(RunKorvada("-o " + kRun, &output, &error), 0) << p.name;
+    EXPECT_EQ(RunBinaryWithErrors("-o " + kRun, &error, &output), 0) << p.name;
     EXPECT_EQ(error, "") << p.name;
     EXPECT_EQ(ReadFile("KORVADA.FUL"), ExpectedDatabase()) << p.name;
     for (const char* shown : {"Q9PLANT", "Q8SECRET", "Q7OLD", p.name}) {
@@ -83,7 +73,7 @@ TEST(PlantedNames, ANameHoldingABackslashIsNeverABulletin) {
     }
     // Nor is it a newer file for the up-to-date test.
     SetModificationTime(name, std::time(nullptr) + 3600);
-    EXPECT_EQ(RunKorvada(kRun, &output, &error), 0) << p.name;
+    EXPECT_EQ(RunBinaryWithErrors(kRun, &error, &output), 0) << p.name;
     EXPECT_NE(output.find("younger than all other specified files"),
               std::string::npos)
         << p.name << "\n"
@@ -102,7 +92,8 @@ TEST(PlantedNames, AnotherUsersLinkInASharedDirectoryIsNeverABulletin) {
     SetModificationTime("ARRLDXB/LINK.TXT", LocalTime(2024, 3, 13));
     std::string output;
     std::string error;
-    ASSERT_EQ(RunKorvada("-q -o " + kRun, &output, &error), 0) << error;
+    ASSERT_EQ(RunBinaryWithErrors("-q -o " + kRun, &error, &output), 0)
+        << error;
     with_secret = ReadFile("KORVADA.FUL");
     ASSERT_NE(with_secret, ExpectedDatabase());
   }
@@ -132,7 +123,8 @@ TEST(PlantedNames, AnotherUsersLinkInASharedDirectoryIsNeverABulletin) {
     ASSERT_EQ(chmod("ARRLDXB", c.directory_mode), 0);
     std::string output;
     std::string error;
-    EXPECT_EQ(RunKorvada("-q -o " + kRun, &output, &error), 0) << c.what;
+    EXPECT_EQ(RunBinaryWithErrors("-q -o " + kRun, &error, &output), 0)
+        << c.what;
     EXPECT_EQ(error, "") << c.what;
     EXPECT_EQ(ReadFile("KORVADA.FUL"),
               c.followed ? with_secret : ExpectedDatabase())
