@@ -323,6 +323,9 @@ int Open(const char* path, int flags, unsigned mode) {
       path, -1, flags);
 }
 
+namespace {
+
+// openat: `name` in the directory open as `dir_fd`; an open kind.
 int OpenAt(int dir_fd, const char* name, int flags) {
   return Seam(
       HostCall::kOpen, -1,
@@ -335,6 +338,8 @@ int OpenAt(int dir_fd, const char* name, int flags) {
       },
       name, dir_fd, flags);
 }
+
+}  // namespace
 
 int OpenToRead(const char* path, bool follow_link) {
   return Open(
@@ -474,21 +479,17 @@ std::ptrdiff_t ReadLink(const char* path, char* buffer, size_t size) {
       [&] { return std::ptrdiff_t{readlink(path, buffer, size)}; }, path);
 }
 
-int StatAt(int dir_fd, const char* name, struct stat* info, int flags) {
-  const int result = fstatat(dir_fd, name, info, flags);
-#ifdef KORVADA_FAULT_SEAM
-  if (result == 0 && S_ISLNK(info->st_mode) && pretended_link_owner >= 0) {
-    info->st_uid = static_cast<uid_t>(pretended_link_owner);
-  }
-#endif
-  return result;
-}
-
 int StatAt(int dir_fd, const char* name, FileFacts& facts, bool follow_link) {
   struct stat info;
   const int result =
-      StatAt(dir_fd, name, &info, follow_link ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (result == 0) facts = FactsOf(info);
+      fstatat(dir_fd, name, &info, follow_link ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (result != 0) return result;
+#ifdef KORVADA_FAULT_SEAM
+  if (S_ISLNK(info.st_mode) && pretended_link_owner >= 0) {
+    info.st_uid = static_cast<uid_t>(pretended_link_owner);
+  }
+#endif
+  facts = FactsOf(info);
   return result;
 }
 

@@ -8,8 +8,6 @@
 
 #include "host/file_facts.h"
 
-struct stat;
-
 namespace korvada::host {
 
 // The host calls of the run. Those whose failure matters go through the
@@ -17,8 +15,6 @@ namespace korvada::host {
 // fault-seam test build (see fault_seam.h) can make any one of them fail
 // with a chosen errno.
 int Open(const char* path, int flags, unsigned mode = 0);
-// openat: `name` in the directory open as `dir_fd`; an open kind.
-int OpenAt(int dir_fd, const char* name, int flags);
 // The opens of the text files, each an open kind. A file to read is
 // opened without waiting, so that a FIFO put at its name cannot hold the
 // run; ClearNonBlocking then makes its reads wait again. A link at the
@@ -80,7 +76,6 @@ std::ptrdiff_t ReadLink(const char* path, char* buffer, size_t size);
 // what it cannot look at. The fault-seam build may show another owner on
 // links (PretendLinkOwner).
 int StatAt(int dir_fd, const char* name, FileFacts& facts, bool follow_link);
-int StatAt(int dir_fd, const char* name, struct stat* info, int flags);
 // fchown of both ids, fchown of the group alone, and fchmod of the
 // permission bits (set-id and sticky ones too): 0, or -1 with errno set.
 // Change-owner kinds.
