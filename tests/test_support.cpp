@@ -223,11 +223,18 @@ int RunBinary(const std::string& arguments, std::string* output,
 
 int RunBinaryWithErrors(const std::string& arguments, std::string* error,
                         std::string* output) {
+  // Outside the current directory, which is often a search directory: a
+  // file there would be a bulletin, and newer than the database.
+  std::string path =
+      (fs::temp_directory_path() / "korvada-err-XXXXXX").string();
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) throw std::runtime_error("mkstemp failed");
+  close(descriptor);
   std::string ignored;
   const int status =
-      RunBinary(arguments + " 2>err.txt", output ? output : &ignored);
-  *error = ReadFile("err.txt");
-  unlink("err.txt");
+      RunBinary(arguments + " 2>'" + path + "'", output ? output : &ignored);
+  *error = ReadFile(path);
+  unlink(path.c_str());
   return status;
 }
 

@@ -109,8 +109,9 @@ bool BinaryIsEmulated();
 // `shell_setup` runs first in the same shell (a ulimit, say).
 int RunBinary(const std::string& arguments, std::string* output,
               const std::string& shell_setup = "");
-// The same with standard error in `error` (through err.txt in the current
-// directory, removed after), and standard output in `output` if given.
+// The same with standard error in `error` (through a file of its own
+// outside the current directory, removed after), and standard output in
+// `output` if given.
 int RunBinaryWithErrors(const std::string& arguments, std::string* error,
                         std::string* output = nullptr);
 
